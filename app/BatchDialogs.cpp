@@ -1,8 +1,31 @@
 #include "BatchDialogs.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+
 namespace mosvik::app {
 
 using namespace platform;
+
+namespace {
+
+void waitProcessingEvents(double seconds) {
+    if (seconds <= 0)
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    // A coarse timer may fire a little early; the delay is a lower bound.
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000))));
+    loop.exec();
+}
+
+} // namespace
 
 void BatchDialogs::print(const QString& caption, const QString& text) {
     QString flat = text;
@@ -15,9 +38,10 @@ void BatchDialogs::print(const QString& caption, const QString& text) {
 std::optional<QString> BatchDialogs::nextAnswer() {
     if (answers_.empty())
         return std::nullopt;
-    QString a = answers_.front();
+    Answer a = answers_.front();
     answers_.pop_front();
-    return a;
+    waitProcessingEvents(a.delaySeconds);
+    return a.text;
 }
 
 MsgButton BatchDialogs::messageBox(const MessageBoxRequest& request) {

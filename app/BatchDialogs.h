@@ -8,6 +8,12 @@
 // With no answer queued, a message box takes OK (else its first button)
 // and inputs and browsers are cancelled.
 //
+// An answer may come with a delay: the box is printed at once but answered
+// only after that many seconds, while Qt events go on being processed (a
+// local event loop, as under a real modal box), so detached programs, timers
+// and queued calls carry on meanwhile. A script lets a slow outside program
+// finish this way before a box that waits for it is confirmed.
+//
 // Threads: the dialog layer calls it on the user-interface thread.
 #pragma once
 
@@ -24,7 +30,9 @@ class BatchDialogs final : public platform::DialogService {
 public:
     explicit BatchDialogs(QTextStream& out) : out_(out) {}
 
-    void queueAnswer(const QString& answer) { answers_.push_back(answer); }
+    void queueAnswer(const QString& answer, double delaySeconds = 0) {
+        answers_.push_back({answer, delaySeconds});
+    }
     const QStringList& shown() const { return shown_; }
 
     platform::MsgButton messageBox(const platform::MessageBoxRequest& request) override;
@@ -35,8 +43,13 @@ private:
     void print(const QString& caption, const QString& text);
     std::optional<QString> nextAnswer();
 
+    struct Answer {
+        QString text;
+        double delaySeconds;
+    };
+
     QTextStream& out_;
-    std::deque<QString> answers_;
+    std::deque<Answer> answers_;
     QStringList shown_;
 };
 

@@ -184,7 +184,7 @@ bool BatchRunner::execute(const BatchLine& line) {
     } else if (c == QLatin1String("key")) {
         driver_.key(a[0]);
     } else if (c == QLatin1String("answer")) {
-        dialogs_.queueAnswer(a[0]);
+        dialogs_.queueAnswer(a[0], answerDelay(line));
     } else if (c == QLatin1String("wait")) {
         double seconds = defaultWait_;
         if (!a.isEmpty()) {

@@ -34,8 +34,16 @@ private:
 };
 
 // Splits the script into commands; blank and comment lines are dropped.
-// Throws BatchError for an unterminated quote or an unknown command, and
-// for a command given the wrong number of words.
+// Throws BatchError for an unterminated quote or an unknown command, for a
+// command given the wrong number of words, and for an `answer` whose delay
+// is not "after SECONDS" with 0 to MaxAnswerDelay seconds.
 std::vector<BatchLine> parseBatchScript(const QString& text);
+
+// Longest delay of "answer ANSWER after SECONDS": long enough for a slow
+// outside program, short enough that a forgotten one still ends the run.
+constexpr double MaxAnswerDelay = 600;
+
+// The seconds an `answer` line asks the next box to wait; 0 without "after".
+double answerDelay(const BatchLine& line);
 
 } // namespace mosvik::app

@@ -1,17 +1,34 @@
 #include "ShellFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace mosvik::platform {
+
+namespace {
+
+// Windows always has a desktop folder and tools save files there for the
+// user to find; a fresh account here may have none yet. The folder the XDG
+// settings name (else ~/Desktop) is created then, as the session's own
+// user-dirs set-up would; when it cannot be (a file in the way, no rights)
+// the home folder takes its place, the XDG way of saying "no desktop", so a
+// save there still lands in a folder that exists.
+QString desktopFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (QFileInfo(desktop).isDir() || QDir().mkpath(desktop))
+        return desktop;
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
+} // namespace
 
 QString specialFolderPath(int csidl) {
     QStandardPaths::StandardLocation location;
     switch (csidl) {
     case CsidlDesktop:
     case CsidlDesktopDirectory:
-        location = QStandardPaths::DesktopLocation;
-        break;
+        return QDir::fromNativeSeparators(desktopFolder());
     case CsidlPersonal:
         location = QStandardPaths::DocumentsLocation;
         break;

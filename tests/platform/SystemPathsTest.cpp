@@ -2,6 +2,8 @@
 #include "platform/ShellFolders.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -46,6 +48,43 @@ TEST_F(SpecialFoldersTest, KnownNumbersNameTheUsersFoldersAndUnknownOnesGiveEmpt
             EXPECT_TRUE(path.isEmpty()) << c.csidl;
         else
             EXPECT_EQ(path, home.path() + c.expected) << c.csidl;
+    }
+}
+
+TEST_F(SpecialFoldersTest, TheDesktopIsCreatedWhenMissingElseTheHomeFolderStandsIn) {
+    struct Case {
+        const char* userDirs; // the line in user-dirs.dirs; null: no such file
+        bool fileInTheWay;    // a plain file where the folder should be
+        QString expected;     // relative to the case's home folder
+    };
+    const Case cases[] = {
+        {nullptr, false, "/Desktop"},
+        {"XDG_DESKTOP_DIR=\"$HOME/桌面\"", false, "/桌面"},
+        {"XDG_DESKTOP_DIR=\"$HOME/a/b c\"", false, "/a/b c"},
+        {"XDG_DESKTOP_DIR=\"$HOME/\"", false, ""},
+        {nullptr, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userDirs ? c.userDirs : "no user-dirs.dirs");
+        QTemporaryDir caseHome(home.filePath("caseXXXXXX"));
+        ASSERT_TRUE(caseHome.isValid());
+        const QString h = caseHome.path();
+        qputenv("HOME", QFile::encodeName(h));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(h + "/cfg"));
+        if (c.userDirs) {
+            ASSERT_TRUE(QDir(h).mkpath("cfg"));
+            QFile dirs(h + "/cfg/user-dirs.dirs");
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+            dirs.write(QByteArray("# written by a test\n") + c.userDirs + "\n");
+        }
+        if (c.fileInTheWay) {
+            QFile blocker(h + "/Desktop");
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        for (int csidl : {CsidlDesktop, CsidlDesktopDirectory}) {
+            EXPECT_EQ(specialFolderPath(csidl), h + c.expected) << csidl;
+            EXPECT_TRUE(QFileInfo(h + c.expected).isDir()) << csidl;
+        }
     }
 }
 
