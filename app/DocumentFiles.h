@@ -1,6 +1,8 @@
-// Opening and saving drawing files, by extension: ".svg" through the SVG
-// reader and writer, anything else as the native format. Shared by the
-// window and batch mode.
+// Opening and saving drawing files. Opening goes by what a file holds,
+// whatever its name: a native drawing (JSON) or an SVG (XML), so a drawing
+// saved under another extension ("名片.cdr") opens again. Saving goes by
+// extension: ".svg" through the SVG writer, anything else as the native
+// format. Shared by the window and batch mode.
 //
 // Threads: user-interface thread (opening raises the host's events).
 #pragma once
@@ -13,6 +15,12 @@
 namespace mosvik::app {
 
 bool isSvgPath(const QString& path);
+
+enum class DrawingFileKind { Native, Svg };
+// What the file holds, from its first bytes: JSON is a native drawing, XML
+// an SVG. A file that is neither (or cannot be read) goes by its extension,
+// so its reader reports what is wrong with it.
+DrawingFileKind drawingFileKind(const QString& path);
 
 // Opens the file as a new document. Throws (with a message naming the file
 // and the fault) when nothing could be read; parts of an SVG that could not

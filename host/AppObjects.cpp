@@ -38,13 +38,9 @@ public:
     }
     HRESULT get_ActiveLayer(IVGLayer** out) override {
         return call("IVGApplication.get_ActiveLayer", [&] {
+            need(out);
             const auto& doc = state_->active;
-            IVGLayer* layer = nullptr;
-            if (doc) {
-                const model::Page& page = livePage(doc, doc->drawing.activePage);
-                layer = newLayerObject(state_, doc, page.id, page.activeLayer);
-            }
-            *need(out) = layer;
+            *out = doc ? activeLayerObject(state_, doc) : nullptr;
         });
     }
     HRESULT get_ActiveSelection(IVGShape** out) override {
@@ -169,6 +165,25 @@ public:
             *need(out) = doc ? newShapeRangeObject(state_, doc, openDocument(doc).drawing.selection)
                              : nullptr;
         });
+    }
+    HRESULT get_ActiveShape(IVGShape** out) override {
+        return call("IVGApplication.get_ActiveShape", [&] {
+            need(out);
+            const auto& doc = state_->active;
+            if (!doc || openDocument(doc).drawing.selection.empty()) {
+                *out = nullptr;
+                return;
+            }
+            *out = newShapeObject(state_, doc, doc->drawing.selection.back());
+        });
+    }
+    HRESULT CreateStructSaveAsOptions(IVGStructSaveAsOptions** out) override {
+        return call("IVGApplication.CreateStructSaveAsOptions",
+                    [&] { *need(out) = newSaveAsOptionsObject(state_); });
+    }
+    HRESULT CreateStructImportOptions(IVGStructImportOptions** out) override {
+        return call("IVGApplication.CreateStructImportOptions",
+                    [&] { *need(out) = newImportOptionsObject(state_); });
     }
 };
 

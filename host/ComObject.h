@@ -78,6 +78,30 @@ inline com::GUID iidOf(const com::IVGStructExportOptions*) {
 inline com::GUID iidOf(const com::IVGExportFilter*) {
     return com::IID_IVGExportFilter;
 }
+inline com::GUID iidOf(const com::IVGBitmap*) {
+    return com::IID_IVGBitmap;
+}
+inline com::GUID iidOf(const com::IVGPowerClip*) {
+    return com::IID_IVGPowerClip;
+}
+inline com::GUID iidOf(const com::IVGFountainFill*) {
+    return com::IID_IVGFountainFill;
+}
+inline com::GUID iidOf(const com::IVGFountainColors*) {
+    return com::IID_IVGFountainColors;
+}
+inline com::GUID iidOf(const com::IVGFountainColor*) {
+    return com::IID_IVGFountainColor;
+}
+inline com::GUID iidOf(const com::IVGStructSaveAsOptions*) {
+    return com::IID_IVGStructSaveAsOptions;
+}
+inline com::GUID iidOf(const com::IVGStructImportOptions*) {
+    return com::IID_IVGStructImportOptions;
+}
+inline com::GUID iidOf(const com::IVGImportFilter*) {
+    return com::IID_IVGImportFilter;
+}
 
 class ObjectBase {
 public:

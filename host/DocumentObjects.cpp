@@ -2,6 +2,9 @@
 #include "ComObject.h"
 #include "Objects.h"
 #include "Units.h"
+#include "files/NativeFormat.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +27,7 @@ model::Page& livePage(const EntryPtr& doc, model::Id page) {
 }
 
 model::Shape& liveShape(const EntryPtr& doc, model::Id shape) {
-    auto loc = model::locate(openDocument(doc).drawing, shape);
+    auto loc = openDocument(doc).locate(shape);
     if (!loc)
         failGone();
     return loc->shape();
@@ -73,8 +76,9 @@ public:
     }
     HRESULT get_ActiveLayer(IVGLayer** out) override {
         return call("IVGDocument.get_ActiveLayer", [&] {
-            const model::Page& page = livePage(doc_, doc().drawing.activePage);
-            *need(out) = newLayerObject(state_, doc_, page.id, page.activeLayer);
+            need(out);
+            doc();
+            *out = activeLayerObject(state_, doc_);
         });
     }
     HRESULT get_Selection(IVGShape** out) override {
@@ -102,7 +106,8 @@ public:
     }
     HRESULT EndCommandGroup() override {
         return call("IVGDocument.EndCommandGroup", [&] {
-            if (!doc().undo.endGroup())
+            DocumentEntry& d = doc();
+            if (!d.undo.endGroup(d.drawing))
                 fail(E_FAIL, u"no command group is open");
         });
     }
@@ -129,6 +134,46 @@ public:
             need(out);
             *out = newExportFilterObject(state_, doc_, fileName, filter, range, options,
                                          paletteOptions);
+        });
+    }
+
+    HRESULT ExportBitmap(const char16_t* fileName, int32_t filter, int32_t range, int32_t imageType,
+                         int32_t width, int32_t height, int32_t resolutionX, int32_t resolutionY,
+                         int32_t antiAliasing, VARIANT_BOOL, VARIANT_BOOL transparentBG,
+                         VARIANT_BOOL useColorProfile, VARIANT_BOOL maintainLayers,
+                         int32_t compression, IDispatch* paletteOptions, IVGRect* exportArea,
+                         IVGExportFilter** out) override {
+        return call("IVGDocument.ExportBitmap", [&] {
+            need(out);
+            *out = newExportBitmapFilterObject(
+                state_, doc_, fileName, filter, range, imageType, width, height, resolutionX,
+                resolutionY, antiAliasing, transparentBG != VARIANT_FALSE,
+                useColorProfile != VARIANT_FALSE, maintainLayers != VARIANT_FALSE, compression,
+                paletteOptions, exportArea);
+        });
+    }
+    HRESULT get_SelectionRange(IVGShapeRange** out) override {
+        return call("IVGDocument.get_SelectionRange", [&] {
+            need(out);
+            *out = newShapeRangeObject(state_, doc_, doc().drawing.selection);
+        });
+    }
+    HRESULT SaveAs(const char16_t* fileName, IVGStructSaveAsOptions* options) override {
+        return call("IVGDocument.SaveAs", [&] {
+            DocumentEntry& d = doc();
+            const std::u16string path = fileName ? std::u16string(fileName) : std::u16string();
+            if (path.empty())
+                fail(E_INVALIDARG, u"no file name given");
+            const int32_t version = saveAsVersion(options);
+            try {
+                files::saveNative(d.drawing, QString::fromStdU16String(path), version);
+            } catch (const files::NativeFormatError& e) {
+                fail(E_FAIL, fromUtf8(e.what()));
+            }
+            d.fileName = path;
+            const size_t slash = path.find_last_of(u"/\\");
+            d.name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+            state_->touch();
         });
     }
 
@@ -257,23 +302,48 @@ private:
     model::Id page_;
 };
 
+// A layer of a page, or, while a PowerClip is edited, its contents.
 class LayerObject final : public ComObject<IVGLayer> {
 public:
-    LayerObject(StatePtr state, EntryPtr doc, model::Id page, model::Id layer)
-        : ComObject(std::move(state)), doc_(doc), page_(page), layer_(layer) {}
+    LayerObject(StatePtr state, EntryPtr doc, ShapeSource source)
+        : ComObject(std::move(state)), doc_(doc), source_(source), page_(source.page),
+          layer_(source.layer) {}
 
     HRESULT get_Name(BSTR* out) override {
-        return call("IVGLayer.get_Name", [&] { *need(out) = allocBstr(layer().name); });
+        return call("IVGLayer.get_Name", [&] {
+            need(out);
+            if (isContents()) {
+                liveShape(doc_, source_.shape);
+                *out = allocBstr(u"PowerClip");
+                return;
+            }
+            *out = allocBstr(layer().name);
+        });
     }
     HRESULT get_Shapes(IVGShapes** out) override {
         return call("IVGLayer.get_Shapes", [&] {
-            layer();
-            *need(out) =
-                newShapesObject(state_, doc_, ShapeSource{ShapeSource::Kind::Layer, page_, layer_});
+            need(out);
+            check();
+            *out = newShapesObject(state_, doc_, source_);
+        });
+    }
+    HRESULT Import(const char16_t* fileName, int32_t filter, IVGStructImportOptions* options,
+                   IVGImportFilter** out) override {
+        return call("IVGLayer.Import", [&] {
+            need(out);
+            check();
+            *out = newImportFilterObject(state_, doc_, source_, fileName, filter, options);
         });
     }
 
 private:
+    bool isContents() const { return source_.kind == ShapeSource::Kind::PowerClip; }
+    void check() {
+        if (isContents())
+            liveShape(doc_, source_.shape);
+        else
+            layer();
+    }
     model::Layer& layer() {
         model::Layer* l = model::findLayer(livePage(doc_, page_), layer_);
         if (!l)
@@ -282,6 +352,7 @@ private:
     }
 
     EntryPtr doc_;
+    ShapeSource source_;
     model::Id page_;
     model::Id layer_;
 };
@@ -311,7 +382,19 @@ IVGPage* newPageObject(const StatePtr& state, const EntryPtr& doc, model::Id pag
 }
 IVGLayer* newLayerObject(const StatePtr& state, const EntryPtr& doc, model::Id page,
                          model::Id layer) {
-    return new LayerObject(state, doc, page, layer);
+    return new LayerObject(state, doc, ShapeSource{ShapeSource::Kind::Layer, page, layer});
+}
+
+IVGLayer* activeLayerObject(const StatePtr& state, const EntryPtr& doc) {
+    DocumentEntry& d = openDocument(doc);
+    if (!d.clipEditing.empty()) {
+        const model::Id container = d.clipEditing.back();
+        liveShape(doc, container);
+        return new LayerObject(state, doc,
+                               ShapeSource{ShapeSource::Kind::PowerClip, 0, 0, container});
+    }
+    const model::Page& page = livePage(doc, d.drawing.activePage);
+    return newLayerObject(state, doc, page.id, page.activeLayer);
 }
 
 } // namespace mosvik::host

@@ -211,6 +211,19 @@ void HostState::edit(DocumentEntry& doc, const std::u16string& stepName,
     selectionMayHaveChanged(doc, selectionBefore);
 }
 
+void HostState::editInPlace(DocumentEntry& doc, const std::u16string& stepName,
+                            const std::function<void(model::Drawing&)>& change) {
+    if (doc.undo.groupDepth() == 0) {
+        edit(doc, stepName, change);
+        return;
+    }
+    auto selectionBefore = doc.drawing.selection;
+    change(doc.drawing);
+    doc.undo.recordChange(stepName, {});
+    touch();
+    selectionMayHaveChanged(doc, selectionBefore);
+}
+
 void HostState::select(DocumentEntry& doc, const std::function<void(model::Drawing&)>& change) {
     model::Drawing next = doc.drawing;
     change(next);

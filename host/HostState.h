@@ -13,6 +13,7 @@
 #include "Events.h"
 #include "Faults.h"
 #include "Model.h"
+#include "ShapeIndex.h"
 #include "UndoStack.h"
 #include "Workspace.h"
 
@@ -41,6 +42,12 @@ struct DocumentEntry {
     // The document's live automation object, so one document has one
     // identity for as long as anyone holds it.
     com::IVGDocument* object = nullptr;
+    // The shapes whose PowerClip contents are being edited, innermost last;
+    // while any is, the active layer stands for its contents. A view
+    // setting, like the unit: undo leaves it.
+    std::vector<model::Id> clipEditing;
+    ShapeIndex shapes;
+    std::optional<model::Location> locate(model::Id shape) { return shapes.locate(drawing, shape); }
 };
 using EntryPtr = std::shared_ptr<DocumentEntry>;
 
@@ -115,6 +122,13 @@ public:
     void edit(DocumentEntry& doc, const std::u16string& stepName,
               const std::function<void(model::Drawing&)>& change);
     void select(DocumentEntry& doc, const std::function<void(model::Drawing&)>& change);
+    // For a change that checks everything before it alters anything, so it
+    // cannot fail half-way: inside an open command group it is applied to
+    // the drawing itself, which the group's snapshot already preserves, so
+    // a long run of small changes costs what they change, not a copy of
+    // the drawing each. Outside a group it is an edit().
+    void editInPlace(DocumentEntry& doc, const std::u16string& stepName,
+                     const std::function<void(model::Drawing&)>& change);
     // Raises SelectionChange when the active document's selection differs.
     void selectionMayHaveChanged(const DocumentEntry& doc, const std::vector<model::Id>& before);
 

@@ -1,6 +1,7 @@
 #include "Model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -79,6 +80,28 @@ bool operator==(const Subpath& a, const Subpath& b) {
 bool operator==(const Text& a, const Text& b) {
     return std::tie(a.text, a.font, a.size, a.bold, a.italic, a.underline) ==
            std::tie(b.text, b.font, b.size, b.bold, b.italic, b.underline);
+}
+
+PixelBytes::PixelBytes(std::vector<uint8_t> bytes)
+    : bytes_(std::make_shared<std::vector<uint8_t>>(std::move(bytes))) {}
+
+std::vector<uint8_t>& PixelBytes::writable() {
+    if (!bytes_) {
+        bytes_ = std::make_shared<std::vector<uint8_t>>();
+    } else if (bytes_.use_count() == 1) {
+        // Whoever let go of the bytes last (on any thread) is done reading
+        // them before they are changed here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    } else {
+        bytes_ = std::make_shared<std::vector<uint8_t>>(*bytes_);
+    }
+    return *bytes_;
+}
+
+bool operator==(const PixelBytes& a, const PixelBytes& b) {
+    if (a.sharesWith(b))
+        return true;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 bool operator==(const Pixels& a, const Pixels& b) {
@@ -245,9 +268,9 @@ Pixels pixels(int32_t width, int32_t height, int32_t format) {
     p.width = width;
     p.height = height;
     p.format = format;
-    p.bytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height) *
-                       static_cast<size_t>(bytesPerPixel(format)),
-                   0);
+    p.bytes = std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                       static_cast<size_t>(bytesPerPixel(format)),
+                                   0);
     return p;
 }
 

@@ -1,5 +1,8 @@
 // The drawing as plain data: values that copy deeply, compare exactly and
 // hold no pointers, so an undo step is a copy and a file is a walk over them.
+// The one exception is bitmap pixels (PixelBytes): copies share them and a
+// change copies them first, so they behave as values while an undo step
+// costs what changed rather than every bitmap of the drawing.
 //
 // Geometry is in millimetres, whatever unit a document shows through the
 // automation interfaces (Units.h converts). The page origin is its
@@ -25,7 +28,9 @@
 
 #include "core/host/VGCore.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,11 +190,48 @@ enum PixelFormat : int32_t {
     PixelRgb8 = 3,  // R, G, B
     PixelRgba8 = 4, // R, G, B, A, not premultiplied
 };
+
+// The bytes of a bitmap, shared between copies and never changed while
+// shared. Undo steps are snapshots of the whole drawing; sharing makes a
+// step cost what changed, not another copy of every bitmap. A value, as far
+// as anyone can tell: writable() copies the bytes first when another value
+// still holds them.
+class PixelBytes {
+public:
+    using const_iterator = const uint8_t*;
+
+    PixelBytes() = default;
+    // Implicit, so a vector can be assigned as before.
+    PixelBytes(std::vector<uint8_t> bytes);
+
+    size_t size() const { return bytes_ ? bytes_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const uint8_t* data() const { return bytes_ ? bytes_->data() : nullptr; }
+    uint8_t operator[](size_t i) const { return (*bytes_)[i]; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size(); }
+
+    // The bytes to change, this value's own: copied first when shared. The
+    // reference is good until this value is next copied, assigned or
+    // destroyed; take it anew after that.
+    std::vector<uint8_t>& writable();
+    // Whether both hold the very same bytes (not only equal ones).
+    bool sharesWith(const PixelBytes& other) const { return bytes_ == other.bytes_; }
+
+private:
+    std::shared_ptr<std::vector<uint8_t>> bytes_; // null: none
+};
+// Shared bytes are equal without a look at them.
+bool operator==(const PixelBytes& a, const PixelBytes& b);
+inline bool operator!=(const PixelBytes& a, const PixelBytes& b) {
+    return !(a == b);
+}
+
 struct Pixels {
     int32_t width = 0;
     int32_t height = 0;
     int32_t format = PixelRgba8;
-    std::vector<uint8_t> bytes; // width * height * format
+    PixelBytes bytes; // width * height * format
 };
 
 // Image modes: the host's image type codes, also those of bitmap export.

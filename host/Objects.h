@@ -20,11 +20,20 @@ inline void checkIndex(int32_t index, size_t count) {
 
 // Where a shapes collection takes its shapes from, at every call.
 struct ShapeSource {
-    enum class Kind { Page, Layer, Group, Selection };
+    enum class Kind { Page, Layer, Group, Selection, PowerClip };
     Kind kind = Kind::Page;
     model::Id page = 0;
     model::Id layer = 0;
-    model::Id shape = 0; // the group
+    model::Id shape = 0; // the group, or the shape whose PowerClip contents
+};
+
+// Where a colour object reads and writes its colour: a copy of its own, or
+// a place in a shape.
+struct ColorPlace {
+    enum class Kind { Copy, FillUniform, FountainStop, Outline };
+    Kind kind = Kind::Copy;
+    model::Id shape = 0;
+    size_t stop = 0; // with FountainStop
 };
 
 com::IVGApplication* newApplicationObject(const StatePtr& state);
@@ -41,6 +50,9 @@ com::IVGPages* newPagesObject(const StatePtr& state, const EntryPtr& doc);
 com::IVGPage* newPageObject(const StatePtr& state, const EntryPtr& doc, model::Id page);
 com::IVGLayer* newLayerObject(const StatePtr& state, const EntryPtr& doc, model::Id page,
                               model::Id layer);
+// The document's active layer: the contents of the PowerClip being edited,
+// else the active page's active layer.
+com::IVGLayer* activeLayerObject(const StatePtr& state, const EntryPtr& doc);
 
 com::IVGShapes* newShapesObject(const StatePtr& state, const EntryPtr& doc, ShapeSource source);
 com::IVGShapeRange* newShapeRangeObject(const StatePtr& state, const EntryPtr& doc,
@@ -50,6 +62,23 @@ com::IVGShape* newShapeObject(const StatePtr& state, const EntryPtr& doc, model:
 com::IVGFill* newFillObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
 com::IVGOutline* newOutlineObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
 com::IVGColor* newColorObject(const StatePtr& state, model::Color color);
+com::IVGColor* newBoundColorObject(const StatePtr& state, const EntryPtr& doc, ColorPlace place);
+com::IVGFountainFill* newFountainFillObject(const StatePtr& state, const EntryPtr& doc,
+                                            model::Id shape);
+com::IVGBitmap* newBitmapObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
+com::IVGPowerClip* newPowerClipObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
+
+// Saving and importing (FileObjects.cpp).
+com::IVGStructSaveAsOptions* newSaveAsOptionsObject(const StatePtr& state);
+com::IVGStructImportOptions* newImportOptionsObject(const StatePtr& state);
+// Checks the arguments of IVGLayer::Import and makes its handle; the
+// picture goes into `target` (a layer's shapes, or PowerClip contents).
+com::IVGImportFilter* newImportFilterObject(const StatePtr& state, const EntryPtr& doc,
+                                            ShapeSource target, const char16_t* fileName,
+                                            int32_t filter, com::IVGStructImportOptions* options);
+// The file version the options ask for (18 without options); checks that
+// the options were made by this host.
+int32_t saveAsVersion(com::IVGStructSaveAsOptions* options);
 
 // Bitmap export (export/ExportObjects.cpp).
 com::IVGStructExportOptions* newExportOptionsObject(const StatePtr& state);
@@ -58,6 +87,15 @@ com::IVGExportFilter* newExportFilterObject(const StatePtr& state, const EntryPt
                                             const char16_t* fileName, int32_t filter, int32_t range,
                                             com::IVGStructExportOptions* options,
                                             com::IDispatch* paletteOptions);
+
+// IVGDocument::ExportBitmap: the options given one by one.
+com::IVGExportFilter*
+newExportBitmapFilterObject(const StatePtr& state, const EntryPtr& doc, const char16_t* fileName,
+                            int32_t filter, int32_t range, int32_t imageType, int32_t width,
+                            int32_t height, int32_t resolutionX, int32_t resolutionY,
+                            int32_t antiAliasing, bool transparentBG, bool useColorProfile,
+                            bool maintainLayers, int32_t compression,
+                            com::IDispatch* paletteOptions, com::IVGRect* exportArea);
 
 // Checks that lead every method of an object standing for a model entity.
 DocumentEntry& openDocument(const EntryPtr& doc);

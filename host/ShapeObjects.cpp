@@ -1,7 +1,10 @@
 // Shapes, shape collections and ranges, and what a shape is painted with.
 #include "ComObject.h"
 #include "Objects.h"
+#include "ShapeQuery.h"
 #include "Units.h"
+#include "ops/Curves.h"
+#include "ops/ShapeBitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,8 +167,46 @@ std::vector<model::Id> shapesOf(const EntryPtr& doc, const ShapeSource& source) 
         return model::frontFirst(liveShape(doc, source.shape).children);
     case ShapeSource::Kind::Selection:
         return openDocument(doc).drawing.selection;
+    case ShapeSource::Kind::PowerClip:
+        return model::frontFirst(liveShape(doc, source.shape).powerClip);
     }
     return {};
+}
+
+// Takes out the shapes that still exist, with what lies in them, and
+// forgets them in the selection.
+void removeShapes(model::Drawing& d, const std::vector<model::Id>& ids) {
+    std::vector<model::Id> gone;
+    for (model::Id id : ids) {
+        auto loc = model::locate(d, id);
+        if (!loc)
+            continue;
+        const auto within = model::idsWithin(loc->shape());
+        gone.insert(gone.end(), within.begin(), within.end());
+        loc->siblings->erase(loc->siblings->begin() + static_cast<std::ptrdiff_t>(loc->index));
+    }
+    auto& sel = d.selection;
+    sel.erase(std::remove_if(sel.begin(), sel.end(),
+                             [&](model::Id id) {
+                                 return std::find(gone.begin(), gone.end(), id) != gone.end();
+                             }),
+              sel.end());
+}
+
+struct FindRequest {
+    std::u16string name;
+    int32_t type = ShapeNone;
+    bool recursive = false;
+    std::optional<ShapeQuery> query;
+};
+
+void collect(const model::Shape& s, const FindRequest& r, std::vector<model::Id>& found) {
+    if ((r.name.empty() || s.name == r.name) && (r.type == ShapeNone || s.type == r.type) &&
+        (!r.query || r.query->matches(s)))
+        found.push_back(s.id);
+    if (r.recursive)
+        for (auto it = s.children.rbegin(); it != s.children.rend(); ++it)
+            collect(*it, r, found);
 }
 
 class ShapesObject final : public ComObject<IVGShapes> {
@@ -188,6 +229,29 @@ public:
     HRESULT All(IVGShapeRange** out) override {
         return call("IVGShapes.All", [&] {
             *need(out) = newShapeRangeObject(state_, doc_, shapesOf(doc_, source_));
+        });
+    }
+    HRESULT FindShapes(const char16_t* name, int32_t type, VARIANT_BOOL recursive,
+                       const char16_t* query, IVGShapeRange** out) override {
+        return call("IVGShapes.FindShapes", [&] {
+            need(out);
+            if (type < ShapeNone || type > ShapePowerClip)
+                fail(E_INVALIDARG, u"unknown shape type " + fromUtf8(std::to_string(type)));
+            FindRequest r;
+            r.name = name ? name : u"";
+            r.type = type;
+            r.recursive = recursive != VARIANT_FALSE;
+            if (query && *query) {
+                try {
+                    r.query = ShapeQuery::parse(query);
+                } catch (const std::invalid_argument& e) {
+                    fail(E_INVALIDARG, fromUtf8(e.what()));
+                }
+            }
+            std::vector<model::Id> found;
+            for (model::Id id : shapesOf(doc_, source_))
+                collect(liveShape(doc_, id), r, found);
+            *out = newShapeRangeObject(state_, doc_, std::move(found));
         });
     }
 
@@ -266,6 +330,17 @@ public:
                     selection.push_back(id);
             }
             state_->select(*doc_, [&](model::Drawing& d) { d.selection = selection; });
+        });
+    }
+    HRESULT Delete() override {
+        return call("IVGShapeRange.Delete", [&] {
+            DocumentEntry& d = openDocument(doc_);
+            bool any = false;
+            for (model::Id id : ids_)
+                any = any || d.locate(id).has_value();
+            if (any)
+                state_->edit(d, u"Delete",
+                             [&](model::Drawing& drawing) { removeShapes(drawing, ids_); });
         });
     }
 
@@ -410,7 +485,147 @@ public:
         });
     }
 
+    HRESULT ConvertToCurves() override {
+        return call("IVGShape.ConvertToCurves", [&] {
+            ownShape(u"convert the selected shapes one by one");
+            auto curve = ops::toCurve(shape());
+            if (!curve)
+                return;
+            changeInPlace(u"Convert to curves", [&](model::Shape& s) { s = std::move(*curve); });
+        });
+    }
+    HRESULT get_PowerClip(IVGPowerClip** out) override {
+        return call("IVGShape.get_PowerClip", [&] {
+            need(out);
+            ownShape(u"a selection has no PowerClip of its own");
+            *out = shape().powerClip.empty() ? nullptr : newPowerClipObject(state_, doc_, shape_);
+        });
+    }
+    HRESULT get_Bitmap(IVGBitmap** out) override {
+        return call("IVGShape.get_Bitmap", [&] {
+            need(out);
+            ownShape(u"a selection has no bitmap of its own");
+            if (shape().type != ShapeBitmap)
+                fail(E_FAIL, u"the shape is not a bitmap");
+            *out = newBitmapObject(state_, doc_, shape_);
+        });
+    }
+    HRESULT ConvertToBitmapEx(int32_t mode, VARIANT_BOOL, VARIANT_BOOL transparent,
+                              int32_t resolution, int32_t antiAliasing, VARIANT_BOOL, VARIANT_BOOL,
+                              int32_t overprintBlackLimit, IVGShape** out) override {
+        return call("IVGShape.ConvertToBitmapEx", [&] {
+            need(out);
+            ownShape(u"convert the selected shapes one by one");
+            if (mode < model::ImageBlackAndWhite || mode > model::ImageSpotMultiChannel)
+                fail(E_INVALIDARG, u"the image mode is 0 to 10");
+            if (resolution < 1 || resolution > 100000)
+                fail(E_INVALIDARG, u"the resolution is 1 to 100000 dpi");
+            if (antiAliasing != 0 && antiAliasing != 1)
+                fail(E_INVALIDARG, u"the anti-aliasing type is 0 (none) or 1 (smooth)");
+            if (overprintBlackLimit < 0 || overprintBlackLimit > 100)
+                fail(E_INVALIDARG, u"the overprint limit is 0 to 100");
+            ops::ShapeBitmapOptions options;
+            options.imageMode = mode;
+            options.resolution = resolution;
+            options.transparent = transparent != VARIANT_FALSE;
+            options.antialiasing = antiAliasing == 1;
+            model::Shape picture;
+            try {
+                picture = ops::renderShapeToBitmap(shape(), options);
+            } catch (const std::invalid_argument& e) {
+                fail(E_FAIL, u"the shape cannot become a bitmap: " + fromUtf8(e.what()));
+            } catch (const std::length_error& e) {
+                fail(E_FAIL, u"the bitmap would be too large: " + fromUtf8(e.what()));
+            }
+            picture.id = state_->newId();
+            picture.name = shape().name;
+            const model::Id old = shape_, fresh = picture.id;
+            const auto inside = model::idsWithin(shape());
+            DocumentEntry& d = openDocument(doc_);
+            state_->editInPlace(d, u"Convert to bitmap", [&](model::Drawing& target) {
+                auto loc = &target == &d.drawing ? d.locate(old) : model::locate(target, old);
+                if (!loc)
+                    failGone();
+                loc->shape() = std::move(picture);
+                auto& sel = target.selection;
+                for (model::Id& id : sel)
+                    if (id == old)
+                        id = fresh;
+                sel.erase(std::remove_if(sel.begin(), sel.end(),
+                                         [&](model::Id id) {
+                                             return id != old &&
+                                                    std::find(inside.begin(), inside.end(), id) !=
+                                                        inside.end();
+                                         }),
+                          sel.end());
+            });
+            *out = newShapeObject(state_, doc_, fresh);
+        });
+    }
+    HRESULT GetMatrix(double* d11, double* d12, double* d21, double* d22, double* tx,
+                      double* ty) override {
+        return call("IVGShape.GetMatrix", [&] {
+            for (double* p : {d11, d12, d21, d22, tx, ty})
+                need(p);
+            ownShape(u"a selection has no matrix of its own");
+            const model::Matrix& m = shape().matrix;
+            *d11 = m.m11;
+            *d12 = m.m12;
+            *d21 = m.m21;
+            *d22 = m.m22;
+            *tx = toUnit(m.dx, doc_->unit);
+            *ty = toUnit(m.dy, doc_->unit);
+        });
+    }
+    HRESULT SetMatrix(double d11, double d12, double d21, double d22, double tx,
+                      double ty) override {
+        return call("IVGShape.SetMatrix", [&] {
+            ownShape(u"a selection has no matrix of its own");
+            for (double v : {d11, d12, d21, d22, tx, ty})
+                if (!std::isfinite(v))
+                    fail(E_INVALIDARG, u"a matrix value is not a finite number");
+            const double det = d11 * d22 - d12 * d21;
+            if (!(std::abs(det) > 1e-12))
+                fail(E_INVALIDARG, u"the matrix flattens the shape (its determinant is 0)");
+            const model::Matrix m{
+                d11, d12, d21, d22, fromUnit(tx, doc_->unit), fromUnit(ty, doc_->unit)};
+            if (m == shape().matrix)
+                return;
+            changeInPlace(u"Transform", [&](model::Shape& s) { s.matrix = m; });
+        });
+    }
+    HRESULT ClearTransformations() override {
+        return call("IVGShape.ClearTransformations", [&] {
+            ownShape(u"a selection has no matrix of its own");
+            if (shape().matrix.isIdentity())
+                return;
+            changeInPlace(u"Clear transformations",
+                          [&](model::Shape& s) { s.matrix = model::Matrix{}; });
+        });
+    }
+    HRESULT CreateSelection() override {
+        return call("IVGShape.CreateSelection", [&] {
+            if (isSelection()) {
+                openDocument(doc_);
+                return;
+            }
+            shape();
+            state_->select(*doc_, [&](model::Drawing& d) { d.selection = {shape_}; });
+        });
+    }
+
 private:
+    // One change to this shape that cannot fail once it starts.
+    template <class F> void changeInPlace(const std::u16string& step, F&& change) {
+        DocumentEntry& d = openDocument(doc_);
+        state_->editInPlace(d, step, [&](model::Drawing& target) {
+            auto loc = &target == &d.drawing ? d.locate(shape_) : model::locate(target, shape_);
+            if (!loc)
+                failGone();
+            change(loc->shape());
+        });
+    }
+
     // The members take the group's place in the stacking order and, when it
     // was selected, its place in the selection.
     void ungroup(model::Drawing& d) {
@@ -460,63 +675,6 @@ private:
     model::Id shape_;
 };
 
-class FillObject final : public ComObject<IVGFill> {
-public:
-    FillObject(StatePtr state, EntryPtr doc, model::Id shape)
-        : ComObject(std::move(state)), doc_(doc), shape_(shape) {}
-
-    HRESULT get_Type(int32_t* out) override {
-        return call("IVGFill.get_Type", [&] { *need(out) = liveShape(doc_, shape_).fill.type; });
-    }
-    HRESULT get_UniformColor(IVGColor** out) override {
-        return call("IVGFill.get_UniformColor", [&] {
-            *need(out) = newColorObject(state_, liveShape(doc_, shape_).fill.color);
-        });
-    }
-
-private:
-    EntryPtr doc_;
-    model::Id shape_;
-};
-
-class OutlineObject final : public ComObject<IVGOutline> {
-public:
-    OutlineObject(StatePtr state, EntryPtr doc, model::Id shape)
-        : ComObject(std::move(state)), doc_(doc), shape_(shape) {}
-
-    HRESULT get_Width(double* out) override {
-        return call("IVGOutline.get_Width", [&] {
-            *need(out) = toUnit(liveShape(doc_, shape_).outline.width, doc_->unit);
-        });
-    }
-    HRESULT get_Color(IVGColor** out) override {
-        return call("IVGOutline.get_Color", [&] {
-            *need(out) = newColorObject(state_, liveShape(doc_, shape_).outline.color);
-        });
-    }
-
-private:
-    EntryPtr doc_;
-    model::Id shape_;
-};
-
-// A copy of the colour as it was when asked for.
-class ColorObject final : public ComObject<IVGColor> {
-public:
-    ColorObject(StatePtr state, model::Color color)
-        : ComObject(std::move(state)), color_(std::move(color)) {}
-
-    HRESULT get_Type(int32_t* out) override {
-        return call("IVGColor.get_Type", [&] { *need(out) = color_.model; });
-    }
-    HRESULT get_Name(BSTR* out) override {
-        return call("IVGColor.get_Name", [&] { *need(out) = allocBstr(color_.name); });
-    }
-
-private:
-    model::Color color_;
-};
-
 } // namespace
 
 IVGShapes* newShapesObject(const StatePtr& state, const EntryPtr& doc, ShapeSource source) {
@@ -528,15 +686,6 @@ IVGShapeRange* newShapeRangeObject(const StatePtr& state, const EntryPtr& doc,
 }
 IVGShape* newShapeObject(const StatePtr& state, const EntryPtr& doc, model::Id shape) {
     return new ShapeObject(state, doc, shape);
-}
-IVGFill* newFillObject(const StatePtr& state, const EntryPtr& doc, model::Id shape) {
-    return new FillObject(state, doc, shape);
-}
-IVGOutline* newOutlineObject(const StatePtr& state, const EntryPtr& doc, model::Id shape) {
-    return new OutlineObject(state, doc, shape);
-}
-IVGColor* newColorObject(const StatePtr& state, model::Color color) {
-    return new ColorObject(state, std::move(color));
 }
 
 } // namespace mosvik::host

@@ -22,11 +22,11 @@ void UndoStack::beginGroup(const std::u16string& name, const model::Drawing& cur
     }
 }
 
-bool UndoStack::endGroup() {
+bool UndoStack::endGroup(const model::Drawing& current) {
     if (depth_ == 0)
         return false;
     if (--depth_ == 0) {
-        if (groupChanged_)
+        if (groupChanged_ && !(group_.state == current))
             push(std::move(group_));
         group_ = Step{};
     }

@@ -20,8 +20,9 @@ public:
     void recordChange(const std::u16string& name, model::Drawing before);
 
     void beginGroup(const std::u16string& name, const model::Drawing& current);
-    // Returns false when no group is open.
-    bool endGroup();
+    // Returns false when no group is open. A group whose drawing ends as it
+    // began makes no step: undoing it would change nothing.
+    bool endGroup(const model::Drawing& current);
     int groupDepth() const { return depth_; }
 
     // Each moves at most `levels` steps and replaces `current`; returns the

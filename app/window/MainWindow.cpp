@@ -428,9 +428,11 @@ bool MainWindow::openFile(const QString& path) {
     const QFileInfo info(path);
     model::Drawing drawing;
     QStringList warnings;
+    // By content: a native drawing saved under another name ("名片.cdr")
+    // opens as well as an SVG does.
+    const bool svg = drawingFileKind(path) == DrawingFileKind::Svg;
     try {
-        drawing =
-            isSvgPath(path) ? host::files::loadSvg(path, &warnings) : host::files::loadNative(path);
+        drawing = svg ? host::files::loadSvg(path, &warnings) : host::files::loadNative(path);
     } catch (const std::exception& e) {
         fail(QStringLiteral("无法打开“%1”。\n\n%2").arg(path, QString::fromUtf8(e.what())));
         return false;
@@ -440,7 +442,7 @@ bool MainWindow::openFile(const QString& path) {
         const host::DocumentId doc =
             host_.openDocument(info.absoluteFilePath().toStdU16String(), std::move(drawing));
         // An SVG is imported: the document gets a native file when saved.
-        if (!isSvgPath(path))
+        if (!svg)
             files_[doc] = info.absoluteFilePath();
         opened = true;
     });

@@ -40,6 +40,14 @@ struct ICUICommandBars;
 struct ICUICommandBar;
 struct IVGStructExportOptions;
 struct IVGExportFilter;
+struct IVGBitmap;
+struct IVGPowerClip;
+struct IVGFountainFill;
+struct IVGFountainColors;
+struct IVGFountainColor;
+struct IVGStructSaveAsOptions;
+struct IVGStructImportOptions;
+struct IVGImportFilter;
 
 // Shape type codes. 3, 5 and 6 are the host's; the rest are this host's own.
 enum ShapeType : int32_t {
@@ -119,16 +127,18 @@ struct IVGApplication : IDispatch {
     virtual HRESULT RemovePluginCommand(const char16_t* commandId, VARIANT_BOOL* out) = 0;
     virtual HRESULT get_CommandBars(ICUICommandBars** out) = 0;
     virtual HRESULT ImportWorkspace(const char16_t* fileName) = 0;
-    // Bitmap export (docs/export.md). The bodies below answer E_NOTIMPL for a
-    // host that does not export bitmaps; an exporting host overrides them.
-    //
-    // A new, independent set of bitmap export options at their defaults.
-    virtual HRESULT CreateStructExportOptions(IVGStructExportOptions** /*out*/) {
-        return E_NOTIMPL;
-    }
+    // A new, independent set of bitmap export options at their defaults
+    // (docs/export.md).
+    virtual HRESULT CreateStructExportOptions(IVGStructExportOptions** out) = 0;
     // The active document's selected shapes as one range (empty when none
     // is selected); its box gives the selection's position and size.
-    virtual HRESULT get_ActiveSelectionRange(IVGShapeRange** /*out*/) { return E_NOTIMPL; }
+    virtual HRESULT get_ActiveSelectionRange(IVGShapeRange** out) = 0;
+    // The shape the user acted on last: the active document's shape
+    // selected last (null when nothing is selected or no document is open).
+    virtual HRESULT get_ActiveShape(IVGShape** out) = 0;
+    // New, independent save and import options at their defaults.
+    virtual HRESULT CreateStructSaveAsOptions(IVGStructSaveAsOptions** out) = 0;
+    virtual HRESULT CreateStructImportOptions(IVGStructImportOptions** out) = 0;
 };
 
 struct IVGDocuments : IDispatch {
@@ -157,11 +167,26 @@ struct IVGDocument : IDispatch {
     // area when one is set), 2 = the selected shapes alone. `options` is
     // required; `paletteOptions` must be null. Checks its arguments and keeps
     // them in the returned handle; the file is written by its Finish().
-    virtual HRESULT ExportEx(const char16_t* /*fileName*/, int32_t /*filter*/, int32_t /*range*/,
-                             IVGStructExportOptions* /*options*/, IDispatch* /*paletteOptions*/,
-                             IVGExportFilter** /*out*/) {
-        return E_NOTIMPL;
-    }
+    virtual HRESULT ExportEx(const char16_t* fileName, int32_t filter, int32_t range,
+                             IVGStructExportOptions* options, IDispatch* paletteOptions,
+                             IVGExportFilter** out) = 0;
+    // The same with the options given one by one: image type, size in
+    // pixels (0 = from the extent), resolutions, anti-aliasing, and the
+    // switches of IVGStructExportOptions; `dithered` is accepted and has no
+    // effect (no palette is dithered); `exportArea` may be null.
+    virtual HRESULT ExportBitmap(const char16_t* fileName, int32_t filter, int32_t range,
+                                 int32_t imageType, int32_t width, int32_t height,
+                                 int32_t resolutionX, int32_t resolutionY, int32_t antiAliasing,
+                                 VARIANT_BOOL dithered, VARIANT_BOOL transparentBG,
+                                 VARIANT_BOOL useColorProfile, VARIANT_BOOL maintainLayers,
+                                 int32_t compression, IDispatch* paletteOptions,
+                                 IVGRect* exportArea, IVGExportFilter** out) = 0;
+    // The selected shapes as a range, in the order they were selected.
+    virtual HRESULT get_SelectionRange(IVGShapeRange** out) = 0;
+    // Writes the document to `fileName` in the host's drawing format with
+    // the options' file version; the document then belongs to that file.
+    // `options` null writes the host's own version.
+    virtual HRESULT SaveAs(const char16_t* fileName, IVGStructSaveAsOptions* options) = 0;
 };
 
 struct IVGPages : IDispatch {
@@ -179,19 +204,33 @@ struct IVGPage : IDispatch {
     virtual HRESULT put_SizeHeight(double value) = 0;
     virtual HRESULT Activate() = 0;
     // Bottom-left corner of the page in the document's coordinates and unit.
-    virtual HRESULT get_PositionX(double* /*out*/) { return E_NOTIMPL; }
-    virtual HRESULT get_PositionY(double* /*out*/) { return E_NOTIMPL; }
+    virtual HRESULT get_PositionX(double* out) = 0;
+    virtual HRESULT get_PositionY(double* out) = 0;
 };
 
+// A layer of a page; while a PowerClip's contents are being edited
+// (IVGPowerClip::EnterEditMode) the active layer stands for those contents.
 struct IVGLayer : IDispatch {
     virtual HRESULT get_Name(BSTR* out) = 0;
     virtual HRESULT get_Shapes(IVGShapes** out) = 0;
+    // Reads a picture file into this layer (filter 788 PSD) as one bitmap
+    // shape, which becomes the document's selection and active shape. The
+    // file is read by the handle's Finish().
+    virtual HRESULT Import(const char16_t* fileName, int32_t filter,
+                           IVGStructImportOptions* options, IVGImportFilter** out) = 0;
 };
 
 struct IVGShapes : IDispatch {
     virtual HRESULT get_Count(int32_t* out) = 0;
     virtual HRESULT get_Item(int32_t index, IVGShape** out) = 0;
     virtual HRESULT All(IVGShapeRange** out) = 0;
+    // The shapes of the collection that match, front first; with
+    // `recursive` a group's members (at any depth) follow the group.
+    // `name` null or empty: any name; `type` 0 (ShapeNone): any type;
+    // `query` null or empty: no query, else a condition of the query
+    // language (docs/host.md), e.g. "@com.PowerClip <> null".
+    virtual HRESULT FindShapes(const char16_t* name, int32_t type, VARIANT_BOOL recursive,
+                               const char16_t* query, IVGShapeRange** out) = 0;
 };
 
 struct IVGShapeRange : IDispatch {
@@ -212,8 +251,11 @@ struct IVGShapeRange : IDispatch {
     virtual HRESULT CreateSelection() = 0;
     // Bottom-left corner of the range's common box (document unit); 0 for
     // an empty range.
-    virtual HRESULT get_PositionX(double* /*out*/) { return E_NOTIMPL; }
-    virtual HRESULT get_PositionY(double* /*out*/) { return E_NOTIMPL; }
+    virtual HRESULT get_PositionX(double* out) = 0;
+    virtual HRESULT get_PositionY(double* out) = 0;
+    // Removes the range's shapes (with what lies inside them) from the
+    // drawing; shapes already gone are passed over.
+    virtual HRESULT Delete() = 0;
 };
 
 struct IVGShape : IDispatch {
@@ -236,16 +278,130 @@ struct IVGShape : IDispatch {
                                        int32_t alignTo, int32_t distributeArea,
                                        VARIANT_BOOL useOutline, int32_t textAlignOrigin,
                                        double pointX, double pointY, IVGRect* distributeRect) = 0;
+    // Replaces the shape's geometry by curves of the same look: text by its
+    // glyph outlines, rectangles and ellipses by their paths. Fill,
+    // outline, matrix, PowerClip contents and place stay. Curves, groups and
+    // bitmaps are left as they are.
+    virtual HRESULT ConvertToCurves() = 0;
+    // The shape's PowerClip, null when it carries no contents.
+    virtual HRESULT get_PowerClip(IVGPowerClip** out) = 0;
+    // The picture of a bitmap shape; fails for other shapes.
+    virtual HRESULT get_Bitmap(IVGBitmap** out) = 0;
+    // Replaces the shape by a bitmap of how it looks (members and contents
+    // included) at `resolution` dpi in image mode `mode` (the codes of
+    // IVGStructExportOptions::put_ImageType), covering its box on the page,
+    // in its place in the stacking order; `out` gets the new shape.
+    // `transparent` false paints a white background; `antiAliasing` 0 or 1;
+    // `dithered`, `useColorProfile`, `alwaysOverprintBlack` and
+    // `overprintBlackLimit` (0..100) are checked and kept for print only.
+    virtual HRESULT ConvertToBitmapEx(int32_t mode, VARIANT_BOOL dithered, VARIANT_BOOL transparent,
+                                      int32_t resolution, int32_t antiAliasing,
+                                      VARIANT_BOOL useColorProfile,
+                                      VARIANT_BOOL alwaysOverprintBlack,
+                                      int32_t overprintBlackLimit, IVGShape** out) = 0;
+    // The shape's transformation: it maps the shape's untransformed
+    // geometry to its place, (x, y) -> (d11 x + d21 y + tx, d12 x + d22 y
+    // + ty); tx and ty in the document's unit.
+    virtual HRESULT GetMatrix(double* d11, double* d12, double* d21, double* d22, double* tx,
+                              double* ty) = 0;
+    virtual HRESULT SetMatrix(double d11, double d12, double d21, double d22, double tx,
+                              double ty) = 0;
+    // Sets the transformation to the identity: the shape shows its
+    // untransformed geometry.
+    virtual HRESULT ClearTransformations() = 0;
+    // Makes this shape alone the document's selection.
+    virtual HRESULT CreateSelection() = 0;
 };
 
+// A colour. One obtained from a fill, a fountain stop or an outline stands
+// for the colour at that place: it reads the colour there when asked, and
+// a conversion changes the drawing (one undo step, or part of the open
+// command group).
 struct IVGColor : IDispatch {
     virtual HRESULT get_Type(int32_t* out) = 0;
     virtual HRESULT get_Name(BSTR* out) = 0;
+    // RGB (model 5) to CMYK through the host's colour profiles (relative
+    // colorimetric, black point compensation); gray by its look,
+    // registration to 100/100/100/100; CMYK and colours without values
+    // stay as they are.
+    virtual HRESULT ConvertToCMYK() = 0;
 };
 
 struct IVGFill : IDispatch {
     virtual HRESULT get_Type(int32_t* out) = 0;
     virtual HRESULT get_UniformColor(IVGColor** out) = 0;
+    // The fountain of a fill of type 2; fails for other fills.
+    virtual HRESULT get_Fountain(IVGFountainFill** out) = 0;
+};
+
+struct IVGFountainFill : IDispatch {
+    virtual HRESULT get_Colors(IVGFountainColors** out) = 0;
+};
+
+// A fountain's colour stops; unlike other collections they count from 0.
+struct IVGFountainColors : IDispatch {
+    virtual HRESULT get_Count(int32_t* out) = 0;
+    virtual HRESULT get_Item(int32_t index, IVGFountainColor** out) = 0;
+};
+
+struct IVGFountainColor : IDispatch {
+    // 0..100 along the fountain.
+    virtual HRESULT get_Position(int32_t* out) = 0;
+    virtual HRESULT get_Color(IVGColor** out) = 0;
+};
+
+// The picture of a bitmap shape.
+struct IVGBitmap : IDispatch {
+    // Image type code (as IVGStructExportOptions::put_ImageType).
+    virtual HRESULT get_Mode(int32_t* out) = 0;
+    // Size in pixels.
+    virtual HRESULT get_SizeWidth(int32_t* out) = 0;
+    virtual HRESULT get_SizeHeight(int32_t* out) = 0;
+    // Dots per inch as the bitmap reports them, rounded.
+    virtual HRESULT get_ResolutionX(int32_t* out) = 0;
+    virtual HRESULT get_ResolutionY(int32_t* out) = 0;
+    // Converts the picture to image mode 1 (grayscale), 4 (RGB) or 5 (CMYK,
+    // through the host's colour profiles) in place; the shape stays.
+    virtual HRESULT ConvertTo(int32_t mode) = 0;
+};
+
+// The contents clipped to a shape's outline.
+struct IVGPowerClip : IDispatch {
+    // The contents, front first.
+    virtual HRESULT get_Shapes(IVGShapes** out) = 0;
+    // While editing, the active layer (of the application and of the
+    // document) stands for the contents, so shapes created or imported
+    // there go into them. Edits nest; LeaveEditMode ends the innermost and
+    // fails when this PowerClip is not the one being edited.
+    virtual HRESULT EnterEditMode() = 0;
+    virtual HRESULT LeaveEditMode() = 0;
+};
+
+// Options of IVGDocument::SaveAs, a value owned by whoever created it.
+struct IVGStructSaveAsOptions : IDispatch {
+    // The file version: a host major version, 14 to 18 (default 18).
+    virtual HRESULT get_Version(int32_t* out) = 0;
+    virtual HRESULT put_Version(int32_t value) = 0;
+};
+
+// Options of IVGLayer::Import, a value owned by whoever created it.
+struct IVGStructImportOptions : IDispatch {
+    // Dots per inch the imported bitmap reports; 0 (the default): its own,
+    // the pixels over the size it is placed at.
+    virtual HRESULT get_Resolution(int32_t* out) = 0;
+    virtual HRESULT put_Resolution(int32_t value) = 0;
+    // True: the picture takes the untransformed box and the stacking place
+    // of the one selected shape (in front of it, in its list) instead of
+    // its own size at the page's origin on the layer. Default false.
+    virtual HRESULT get_FitToSelection(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_FitToSelection(VARIANT_BOOL value) = 0;
+};
+
+// One prepared import (IVGLayer::Import).
+struct IVGImportFilter : IDispatch {
+    // Reads the file and places the picture. A failure changes nothing; a
+    // second call fails.
+    virtual HRESULT Finish() = 0;
 };
 
 struct IVGOutline : IDispatch {
@@ -373,6 +529,14 @@ constexpr GUID IID_ICUICommandBar = MOSVIK_HOST_IID(0x11);
 // Bitmap export, kept apart from the identities above.
 constexpr GUID IID_IVGStructExportOptions = MOSVIK_HOST_IID(0x20);
 constexpr GUID IID_IVGExportFilter = MOSVIK_HOST_IID(0x21);
+constexpr GUID IID_IVGBitmap = MOSVIK_HOST_IID(0x22);
+constexpr GUID IID_IVGPowerClip = MOSVIK_HOST_IID(0x23);
+constexpr GUID IID_IVGFountainFill = MOSVIK_HOST_IID(0x24);
+constexpr GUID IID_IVGFountainColors = MOSVIK_HOST_IID(0x25);
+constexpr GUID IID_IVGFountainColor = MOSVIK_HOST_IID(0x26);
+constexpr GUID IID_IVGStructSaveAsOptions = MOSVIK_HOST_IID(0x27);
+constexpr GUID IID_IVGStructImportOptions = MOSVIK_HOST_IID(0x28);
+constexpr GUID IID_IVGImportFilter = MOSVIK_HOST_IID(0x29);
 #undef MOSVIK_HOST_IID
 
 } // namespace mosvik::com

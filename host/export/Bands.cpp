@@ -1,5 +1,7 @@
 #include "Bands.h"
 
+#include "host/color/ColorManagement.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -116,22 +118,11 @@ void rowToBlackWhite(const uint32_t* src, int width, uint8_t* dst) {
 }
 
 void rowToCmykInverted(const uint32_t* src, int width, uint8_t* dst) {
-    for (int x = 0; x < width; ++x, dst += 4) {
-        const uint32_t p = src[x];
-        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-        // R = 255 (1 - C)(1 - K) with 1 - K = max / 255 gives
-        // 1 - C = R / max: the stored (inverted) C is 255 R / max.
-        const int top = std::max({r, g, b});
-        if (top == 0) {
-            dst[0] = dst[1] = dst[2] = 255;
-            dst[3] = 0;
-            continue;
-        }
-        dst[0] = static_cast<uint8_t>((255 * r + top / 2) / top);
-        dst[1] = static_cast<uint8_t>((255 * g + top / 2) / top);
-        dst[2] = static_cast<uint8_t>((255 * b + top / 2) / top);
-        dst[3] = static_cast<uint8_t>(top);
-    }
+    // An opaque row: premultiplied and straight values are the same.
+    const size_t bytes = 4 * static_cast<size_t>(width);
+    color::screenToCMYK(reinterpret_cast<const QRgb*>(src), static_cast<size_t>(width), dst);
+    for (size_t i = 0; i < bytes; ++i)
+        dst[i] = static_cast<uint8_t>(255 - dst[i]);
 }
 
 size_t packedRowBytes(int width, int bits) {

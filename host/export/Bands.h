@@ -51,8 +51,9 @@ void rowToGray(const uint32_t* src, int width, uint8_t* dst);
 void rowToGrayAlpha(const uint32_t* src, int width, uint8_t* dst);
 // Black (0) below half, white (255) from half up.
 void rowToBlackWhite(const uint32_t* src, int width, uint8_t* dst);
-// C, M, Y, K stored inverted (255 = no ink), as Adobe writes CMYK JPEGs:
-// the inverse of the host's screen formula R = 255 (1 - C)(1 - K).
+// C, M, Y, K separated through the host's CMYK profile
+// (color::screenToCMYK), stored inverted (255 = no ink) as Adobe writes
+// CMYK JPEGs.
 void rowToCmykInverted(const uint32_t* src, int width, uint8_t* dst);
 // Packs one byte per pixel (values below 2^bits) into `bits`-bit pixels,
 // the first pixel in the high bits.

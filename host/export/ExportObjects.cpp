@@ -267,9 +267,14 @@ IVGStructExportOptions* newExportOptionsObject(const StatePtr& state) {
     return new ExportOptionsObject(state);
 }
 
-IVGExportFilter* newExportFilterObject(const StatePtr& state, const EntryPtr& doc,
-                                       const char16_t* fileName, int32_t filter, int32_t range,
-                                       IVGStructExportOptions* options, IDispatch* paletteOptions) {
+namespace {
+
+// The handle of an export whose options are known and checked.
+IVGExportFilter* makeExportFilter(const StatePtr& state, const EntryPtr& doc,
+                                  const char16_t* fileName, int32_t filter, int32_t range,
+                                  const bitmap::Options& options,
+                                  const std::optional<model::Box>& areaInUnit,
+                                  IDispatch* paletteOptions) {
     DocumentEntry& d = openDocument(doc);
     ExportFilterObject::Request r;
     r.fileName = fileName ? std::u16string(fileName) : std::u16string();
@@ -282,17 +287,12 @@ IVGExportFilter* newExportFilterObject(const StatePtr& state, const EntryPtr& do
     if (range != 1 && range != 2)
         fail(E_INVALIDARG,
              u"unknown export range " + number(range) + u" (1 the current page, 2 the selection)");
-    if (!options)
-        fail(E_INVALIDARG, u"no export options given");
-    const auto* mine = dynamic_cast<const ExportOptionsObject*>(options);
-    if (!mine)
-        fail(E_INVALIDARG, u"the export options were not made by CreateStructExportOptions");
     if (paletteOptions)
         fail(E_INVALIDARG, u"palette options are not supported");
     r.filter = filter;
     r.type = *type;
-    r.options = mine->values();
-    if (const auto& a = mine->area())
+    r.options = options;
+    if (const auto& a = areaInUnit)
         r.area = model::Box{fromUnit(a->x, d.unit), fromUnit(a->y, d.unit),
                             fromUnit(a->width, d.unit), fromUnit(a->height, d.unit)};
     if (range == 1) {
@@ -300,13 +300,79 @@ IVGExportFilter* newExportFilterObject(const StatePtr& state, const EntryPtr& do
     } else {
         if (d.drawing.selection.empty())
             fail(E_FAIL, u"nothing is selected");
-        auto where = model::locate(d.drawing, d.drawing.selection.front());
+        auto where = d.locate(d.drawing.selection.front());
         if (!where)
             failGone();
         r.page = where->page->id;
         r.shapes = d.drawing.selection;
     }
     return new ExportFilterObject(state, doc, std::move(r));
+}
+
+} // namespace
+
+IVGExportFilter* newExportFilterObject(const StatePtr& state, const EntryPtr& doc,
+                                       const char16_t* fileName, int32_t filter, int32_t range,
+                                       IVGStructExportOptions* options, IDispatch* paletteOptions) {
+    if (!options)
+        fail(E_INVALIDARG, u"no export options given");
+    const auto* mine = dynamic_cast<const ExportOptionsObject*>(options);
+    if (!mine)
+        fail(E_INVALIDARG, u"the export options were not made by CreateStructExportOptions");
+    return makeExportFilter(state, doc, fileName, filter, range, mine->values(), mine->area(),
+                            paletteOptions);
+}
+
+IVGExportFilter* newExportBitmapFilterObject(
+    const StatePtr& state, const EntryPtr& doc, const char16_t* fileName, int32_t filter,
+    int32_t range, int32_t imageType, int32_t width, int32_t height, int32_t resolutionX,
+    int32_t resolutionY, int32_t antiAliasing, bool transparentBG, bool useColorProfile,
+    bool maintainLayers, int32_t compression, IDispatch* paletteOptions, IVGRect* exportArea) {
+    // The same rules as the options object's setters, so both ways of
+    // exporting accept and refuse the same values.
+    auto refuseUnless = [](bool ok, const std::u16string& rule, long long value) {
+        if (!ok)
+            fail(E_INVALIDARG, rule + u", not " + number(value));
+    };
+    refuseUnless(antiAliasing == 0 || antiAliasing == 1,
+                 u"the anti-aliasing type is 0 (none) or 1 (smooth)", antiAliasing);
+    refuseUnless(imageType >= 0 && imageType <= 10,
+                 u"the image type is 0 to 10 (the colour-mode list)", imageType);
+    refuseUnless(compression >= 0 && compression <= 9,
+                 u"the compression is 0 to 9 (the compression list)", compression);
+    refuseUnless(resolutionX >= 1, u"a resolution is at least 1 dpi", resolutionX);
+    refuseUnless(resolutionY >= 1, u"a resolution is at least 1 dpi", resolutionY);
+    refuseUnless(width >= 0, u"an image size is 0 (from the area) or more pixels", width);
+    refuseUnless(height >= 0, u"an image size is 0 (from the area) or more pixels", height);
+    bitmap::Options o;
+    o.antiAliasing = antiAliasing;
+    o.imageType = imageType;
+    o.compression = compression;
+    o.useColorProfile = useColorProfile;
+    o.transparentBackground = transparentBG;
+    o.maintainLayers = maintainLayers;
+    o.resolutionX = resolutionX;
+    o.resolutionY = resolutionY;
+    o.sizeX = width;
+    o.sizeY = height;
+    std::optional<model::Box> area;
+    if (exportArea) {
+        model::Box box;
+        auto read = [&](HRESULT status) {
+            if (status < 0)
+                fail(status, u"the export area cannot be read (" + lastErrorText() + u")");
+        };
+        read(exportArea->get_x(&box.x));
+        read(exportArea->get_y(&box.y));
+        read(exportArea->get_Width(&box.width));
+        read(exportArea->get_Height(&box.height));
+        if (!(std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
+              std::isfinite(box.height)) ||
+            !(box.width > 0 && box.height > 0))
+            fail(E_INVALIDARG, u"the export area needs a finite position and a positive size");
+        area = box;
+    }
+    return makeExportFilter(state, doc, fileName, filter, range, o, area, paletteOptions);
 }
 
 } // namespace mosvik::host

@@ -1,6 +1,8 @@
 // JPG through libjpeg(-turbo), scanlines as the bands come.
 #include "Bands.h"
 
+#include "host/color/ColorManagement.h"
+
 #include <cstdio> // jpeglib.h needs FILE
 #include <jpeglib.h>
 
@@ -116,6 +118,13 @@ void writeJpeg(const Job& job, OutputFile& out) {
     c.info.X_density = density(o.resolutionX);
     c.info.Y_density = density(o.resolutionY);
     jpeg_start_compress(&c.info, TRUE);
+    // The inks are the host's profile's; with the profile in the file a
+    // reader shows them as the host does.
+    if (layout == Layout::Cmyk) {
+        const QByteArray profile = color::cmykProfile();
+        jpeg_write_icc_profile(&c.info, reinterpret_cast<const JOCTET*>(profile.constData()),
+                               static_cast<unsigned int>(profile.size()));
+    }
 
     std::vector<uint8_t> rows;
     std::vector<JSAMPROW> pointers;

@@ -3,6 +3,8 @@
 // with MaintainLayers, one image per drawing layer after it.
 #include "Bands.h"
 
+#include "host/color/ColorManagement.h"
+
 #include <Magick++.h>
 
 #include <mutex>
@@ -42,6 +44,13 @@ Magick::Quantum quantum(int v) {
     return static_cast<Magick::Quantum>(v * 257);
 }
 
+// A rendered row's inks, C, M, Y, K a pixel, through the host's profile.
+void rowToInks(const uint32_t* src, std::vector<QRgb>& straight, std::vector<uint8_t>& inks) {
+    for (size_t x = 0; x < straight.size(); ++x)
+        straight[x] = qUnpremultiply(src[x]);
+    color::screenToCMYK(straight.data(), straight.size(), inks.data());
+}
+
 // One image of the job's size, drawn band by band into Magick's pixels.
 Magick::Image renderImage(const Job& job, Mode mode, bool alpha, render::Background background,
                           std::optional<std::vector<model::Id>> layers) {
@@ -50,20 +59,29 @@ Magick::Image renderImage(const Job& job, Mode mode, bool alpha, render::Backgro
         Magick::Geometry(static_cast<size_t>(width), static_cast<size_t>(job.size.height())),
         Magick::Color("white"));
     image.matte(alpha);
+    // CMYK pixels are written as inks (black in the index channel), separated
+    // through the host's profile rather than by Magick's formula.
+    if (mode == Mode::Cmyk)
+        image.colorSpace(Magick::CMYKColorspace);
     image.modifyImage();
     BandRenderer renderer(job, background, std::move(layers));
     std::vector<uint8_t> bw(static_cast<size_t>(width));
+    std::vector<QRgb> straight(mode == Mode::Cmyk ? static_cast<size_t>(width) : 0);
+    std::vector<uint8_t> inks(4 * straight.size());
     renderer.forEachBand(BandRenderer::Order::TopFirst, [&](const QImage& band, int top,
                                                             int count) {
         Magick::PixelPacket* pixels =
             image.getPixels(0, top, static_cast<size_t>(width), static_cast<size_t>(count));
-        if (!pixels)
+        Magick::IndexPacket* black = mode == Mode::Cmyk ? image.getIndexes() : nullptr;
+        if (!pixels || (mode == Mode::Cmyk && !black))
             throw ExportError("not enough memory for the image");
         for (int y = 0; y < count; ++y) {
             const auto* src = reinterpret_cast<const uint32_t*>(band.constScanLine(y));
             Magick::PixelPacket* dst = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
             if (mode == Mode::Bitmap)
                 rowToBlackWhite(src, width, bw.data());
+            if (mode == Mode::Cmyk)
+                rowToInks(src, straight, inks);
             for (int x = 0; x < width; ++x, ++dst) {
                 const QRgb p = qUnpremultiply(src[x]);
                 if (mode == Mode::Bitmap) {
@@ -71,6 +89,12 @@ Magick::Image renderImage(const Job& job, Mode mode, bool alpha, render::Backgro
                 } else if (mode == Mode::Gray) {
                     // The same gray as every other file type, not Magick's.
                     dst->red = dst->green = dst->blue = quantum(qGray(p));
+                } else if (mode == Mode::Cmyk) {
+                    const uint8_t* ink = inks.data() + 4 * static_cast<size_t>(x);
+                    dst->red = quantum(ink[0]);
+                    dst->green = quantum(ink[1]);
+                    dst->blue = quantum(ink[2]);
+                    black[dst - pixels] = quantum(ink[3]);
                 } else {
                     dst->red = quantum(qRed(p));
                     dst->green = quantum(qGreen(p));
@@ -99,9 +123,14 @@ void setMode(Magick::Image& image, Mode mode, int colours) {
         image.quantize();
         image.type(Magick::PaletteType);
         break;
-    case Mode::Cmyk:
-        image.colorSpace(Magick::CMYKColorspace);
+    case Mode::Cmyk: {
+        // The inks are the host's profile's; with the profile in the file a
+        // reader shows them as the host does.
+        const QByteArray profile = color::cmykProfile();
+        image.iccColorProfile(
+            Magick::Blob(profile.constData(), static_cast<size_t>(profile.size())));
         break;
+    }
     case Mode::Rgb:
         break;
     }

@@ -38,10 +38,16 @@ std::string join(const std::string& at, size_t index) {
 
 class Writer {
 public:
-    Json drawing(const Drawing& d) {
+    Json drawing(const Drawing& d, int fileVersion) {
+        if (fileVersion < oldestFileVersion || fileVersion > latestFileVersion)
+            throw std::invalid_argument("a file version is a host version from " +
+                                        std::to_string(oldestFileVersion) + " to " +
+                                        std::to_string(latestFileVersion) + ", not " +
+                                        std::to_string(fileVersion));
         Json j;
         j["format"] = formatName;
         j["version"] = nativeFormatVersion;
+        j["fileVersion"] = fileVersion;
         j["activePage"] = d.activePage;
         j["selection"] = d.selection;
         Json pages = Json::array();
@@ -244,7 +250,7 @@ class Reader {
 public:
     explicit Reader(QString where) : where_(std::move(where)) {}
 
-    Drawing drawing(const Json& j) {
+    Drawing drawing(const Json& j, int* fileVersion) {
         object(j, "");
         const std::string format = text8(member(j, "format", ""), "format");
         if (format != formatName)
@@ -254,6 +260,15 @@ public:
             fail("version", "version " + std::to_string(version) +
                                 " is not one this program reads (it reads 1 to " +
                                 std::to_string(nativeFormatVersion) + ")");
+        int recorded = latestFileVersion;
+        if (const Json* v = optional(j, "fileVersion")) {
+            recorded = integer(*v, "fileVersion");
+            if (recorded < oldestFileVersion || recorded > latestFileVersion)
+                fail("fileVersion", "file version " + std::to_string(recorded) +
+                                        " is not a host version from " +
+                                        std::to_string(oldestFileVersion) + " to " +
+                                        std::to_string(latestFileVersion));
+        }
         Drawing d;
         if (const Json* v = optional(j, "activePage"))
             d.activePage = id(*v, "activePage");
@@ -264,6 +279,8 @@ public:
             fail("pages", "a drawing needs at least one page");
         for (size_t i = 0; i < pages.size(); ++i)
             d.pages.push_back(page(pages[i], join("pages", i)));
+        if (fileVersion)
+            *fileVersion = recorded;
         return d;
     }
 
@@ -518,9 +535,9 @@ private:
                                       : QImage::Format_RGBA8888);
             p = model::pixels(width, height, format);
             const size_t row = static_cast<size_t>(width) * static_cast<size_t>(format);
+            uint8_t* out = p.bytes.writable().data();
             for (int y = 0; y < height; ++y)
-                std::copy_n(exact.constScanLine(y), row,
-                            p.bytes.begin() + static_cast<std::ptrdiff_t>(row * y));
+                std::copy_n(exact.constScanLine(y), row, out + row * static_cast<size_t>(y));
         }
         return p;
     }
@@ -627,11 +644,11 @@ private:
 
 } // namespace
 
-std::string toNativeJson(const Drawing& drawing) {
-    return Writer().drawing(drawing).dump(1, '\t');
+std::string toNativeJson(const Drawing& drawing, int fileVersion) {
+    return Writer().drawing(drawing, fileVersion).dump(1, '\t');
 }
 
-Drawing fromNativeJson(const std::string& json, const QString& where) {
+Drawing fromNativeJson(const std::string& json, const QString& where, int* fileVersion) {
     Reader reader(where);
     Json j;
     try {
@@ -643,11 +660,15 @@ Drawing fromNativeJson(const std::string& json, const QString& where) {
             what = what.substr(cut + 2);
         reader.fail("", "not valid JSON: " + what);
     }
-    return reader.drawing(j);
+    return reader.drawing(j, fileVersion);
 }
 
 void saveNative(const Drawing& drawing, const QString& path) {
-    const std::string text = toNativeJson(drawing);
+    saveNative(drawing, path, latestFileVersion);
+}
+
+void saveNative(const Drawing& drawing, const QString& path, int fileVersion) {
+    const std::string text = toNativeJson(drawing, fileVersion);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw NativeFormatError(path.toStdString() + ": cannot write (" +
@@ -659,13 +680,13 @@ void saveNative(const Drawing& drawing, const QString& path) {
                                 file.errorString().toStdString() + ")");
 }
 
-Drawing loadNative(const QString& path) {
+Drawing loadNative(const QString& path, int* fileVersion) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw NativeFormatError(path.toStdString() + ": cannot read (" +
                                 file.errorString().toStdString() + ")");
     const QByteArray bytes = file.readAll();
-    return fromNativeJson(bytes.toStdString(), path);
+    return fromNativeJson(bytes.toStdString(), path, fileVersion);
 }
 
 } // namespace mosvik::host::files

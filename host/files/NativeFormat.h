@@ -17,6 +17,11 @@
 namespace mosvik::host::files {
 
 constexpr int nativeFormatVersion = 1;
+// The host major versions a drawing may be saved as (the file's
+// "fileVersion"). It says which host the file was meant for; the layout is
+// the same for every one of them.
+constexpr int oldestFileVersion = 14;
+constexpr int latestFileVersion = 18;
 // The file name extension the host gives native drawings.
 inline const QString nativeSuffix = QStringLiteral("mvd");
 
@@ -30,17 +35,22 @@ public:
 
 // Writes atomically: a temporary file in the same folder, renamed over
 // `path` once complete, so a failed save leaves any old file as it was.
-// Throws NativeFormatError when it cannot write, or when the drawing holds
+// The file records `fileVersion` (latestFileVersion without one). Throws
+// NativeFormatError when it cannot write, or when the drawing holds
 // something the format cannot carry (a non-finite number, pixels that do
-// not match their size).
+// not match their size); std::invalid_argument for a version outside
+// oldestFileVersion..latestFileVersion.
 void saveNative(const model::Drawing& drawing, const QString& path);
+void saveNative(const model::Drawing& drawing, const QString& path, int fileVersion);
 // Reads and checks the whole file; throws NativeFormatError and writes
-// nothing.
-model::Drawing loadNative(const QString& path);
+// nothing. `fileVersion`, when given, receives the version the file
+// records; files from before the field count as latestFileVersion.
+model::Drawing loadNative(const QString& path, int* fileVersion = nullptr);
 
 // The same on text, for tests and tools. `where` names the source in
 // error messages.
-std::string toNativeJson(const model::Drawing& drawing);
-model::Drawing fromNativeJson(const std::string& json, const QString& where = {});
+std::string toNativeJson(const model::Drawing& drawing, int fileVersion = latestFileVersion);
+model::Drawing fromNativeJson(const std::string& json, const QString& where = {},
+                              int* fileVersion = nullptr);
 
 } // namespace mosvik::host::files

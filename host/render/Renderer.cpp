@@ -1,5 +1,7 @@
 #include "Renderer.h"
 
+#include "host/color/ColorManagement.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -265,14 +267,8 @@ QColor toQColor(const Color& c) {
     switch (c.model) {
     case com::ColorModelRGB:
         return QColor(channel(v(0)), channel(v(1)), channel(v(2)));
-    case com::ColorModelCMYK: {
-        auto part = [](double x) {
-            return 1 - std::clamp(x, 0.0, 100.0) / 100;
-        };
-        const double k = part(v(3));
-        return QColor(channel(255 * part(v(0)) * k), channel(255 * part(v(1)) * k),
-                      channel(255 * part(v(2)) * k));
-    }
+    case com::ColorModelCMYK:
+        return QColor(color::cmykToScreen(v(0), v(1), v(2), v(3)));
     case com::ColorModelGray: {
         const int level = channel(v(0));
         return QColor(level, level, level);
@@ -414,8 +410,9 @@ Pixels fromQImage(const QImage& image) {
     }
     Pixels p = pixels(converted.width(), converted.height(), format);
     const size_t row = static_cast<size_t>(converted.width()) * static_cast<size_t>(format);
+    uint8_t* out = p.bytes.writable().data();
     for (int y = 0; y < converted.height(); ++y)
-        std::memcpy(p.bytes.data() + row * static_cast<size_t>(y), converted.constScanLine(y), row);
+        std::memcpy(out + row * static_cast<size_t>(y), converted.constScanLine(y), row);
     return p;
 }
 

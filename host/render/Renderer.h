@@ -7,9 +7,9 @@
 // target's top-left corner.
 //
 // Colours on screen: RGB as it is; gray as that level of R, G and B;
-// CMYK 0..100 through R = 255 (1 - C/100)(1 - K/100), G = 255 (1 - M/100)
-// (1 - K/100), B = 255 (1 - Y/100)(1 - K/100); registration as full black;
-// no colour draws nothing.
+// CMYK 0..100 through the host's CMYK and sRGB profiles
+// (color::cmykToScreen), so it shows as the press would print it;
+// registration as full black; no colour draws nothing.
 //
 // Threads: pure functions of their arguments; any thread may paint onto its
 // own device (fonts need a QGuiApplication).

@@ -95,6 +95,52 @@ TEST_F(BatchRunnerTest, OpensFitsUndoesRedoesAndSavesADrawing) {
     EXPECT_TRUE(QFile(path("card.svg")).size() > 0);
 }
 
+// Opening goes by what a file holds, whatever its name says; saving still
+// goes by the name.
+TEST_F(BatchRunnerTest, OpensDrawingsByTheirContentWhateverTheirNames) {
+    const QString example = QStringLiteral(MOSVIK_EXAMPLES_DIR "/business-card.mvd");
+    ASSERT_EQ(run(QStringLiteral("open %1\nsave %2\nsave %3\n")
+                      .arg(example, path("card.mvd"), path("card.svg"))),
+              0)
+        << errText.toStdString();
+    const struct {
+        const char* from;
+        const char* as;
+    } copies[] = {
+        {"card.mvd", "名片.cdr"}, {"card.svg", "名片.CDR.bak"}, {"card.mvd", "native.svg"}};
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.as);
+        ASSERT_TRUE(QFile::copy(path(c.from), path(QString::fromUtf8(c.as))));
+        const auto before = session.host().documents().size();
+        ASSERT_EQ(run("open " + path(QString::fromUtf8(c.as)) + "\n"), 0) << errText.toStdString();
+        ASSERT_EQ(session.host().documents().size(), before + 1);
+        size_t shapes = 0;
+        for (const auto& layer :
+             session.host().drawing(session.host().activeDocument()).pages[0].layers)
+            shapes += layer.shapes.size();
+        EXPECT_GT(shapes, 0u);
+    }
+
+    // Neither JSON nor XML: the reader of the name says what is wrong.
+    const struct {
+        const char* name;
+        const char* content;
+        const char* message;
+    } broken[] = {{"empty.cdr", "", "not valid JSON"},
+                  {"note.cdr", "hello", "not valid JSON"},
+                  {"note.svg", "hello", "note.svg:1: not XML"}};
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.name);
+        QFile f(path(QString::fromUtf8(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        errText.clear();
+        EXPECT_EQ(run("open " + f.fileName() + "\n"), 1);
+        EXPECT_TRUE(errText.contains(QString::fromUtf8(c.message))) << errText.toStdString();
+    }
+}
+
 TEST_F(BatchRunnerTest, DrivesAPlugInWindowByItsNames) {
     session.host().newDocument(u"图");
     ASSERT_EQ(run(QStringLiteral("command mosvik1_全部\n"

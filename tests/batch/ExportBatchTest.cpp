@@ -2,6 +2,7 @@
 // drives the export window by its control names, and the files the host
 // writes are read back from their bytes.
 #include "BatchFixture.h"
+#include "host/color/ColorManagement.h"
 #include "tests/host/ImageFacts.h"
 
 #include <QApplication>
@@ -112,8 +113,8 @@ double share(const QImage& image, const std::function<bool(const QColor&)>& test
 }
 
 bool bannerBlue(const QColor& c) {
-    // The poster's banner, CMYK 90/40/0/0 drawn as RGB 25/153/255.
-    return c.blue() > 200 && c.red() < 90 && c.green() > 110 && c.green() < 200;
+    // The poster's banner, CMYK 90/40/0/0 drawn as about RGB 0/128/198.
+    return c.blue() > 170 && c.red() < 60 && c.green() > 100 && c.green() < 160;
 }
 bool white(const QColor& c) {
     return c.red() > 235 && c.green() > 235 && c.blue() > 235;
@@ -292,7 +293,7 @@ TEST_F(ExportBatchTest, EveryRangeFileTypeAndNamingWritesTheNamedImages) {
          {{"海报-1.jpg", "JPG", "cmyk", title}},
          [](const QStringList& paths) {
              // The banner behind the letters is in the area, though not selected.
-             EXPECT_GT(share(decodeImage(paths[0]), bannerBlue), 0.5);
+             EXPECT_GT(share(decodeImage(paths[0], host::color::cmykToScreen), bannerBlue), 0.5);
          }},
         {"the page area at a scale of 0.7, gray PNG",
          "select none\npage 2",

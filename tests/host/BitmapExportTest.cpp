@@ -5,6 +5,7 @@
 
 #include "Drawings.h"
 
+#include "host/color/ColorManagement.h"
 #include "host/export/BitmapExport.h"
 #include "host/render/Renderer.h"
 
@@ -144,7 +145,20 @@ int grayOf(QRgb c) {
     return qGray(c);
 }
 
-QRgb expected(int32_t imageType, QRgb c) {
+// A colour's 8-bit separation as a CMYK file holds it, shown through the
+// profile the file carries.
+QRgb separated(QRgb c) {
+    uint8_t ink[4];
+    color::screenToCMYK(&c, 1, ink);
+    auto percent = [](uint8_t v) {
+        return v * 257 * 100.0 / 65535;
+    };
+    return color::cmykToScreen(percent(ink[0]), percent(ink[1]), percent(ink[2]), percent(ink[3]));
+}
+
+QRgb expected(int32_t imageType, const std::string& fileColour, QRgb c) {
+    if (fileColour == "cmyk")
+        return separated(c);
     switch (imageType) {
     case model::ImageBlackAndWhite:
         return grayOf(c) >= 128 ? white : qRgb(0, 0, 0);
@@ -225,6 +239,7 @@ TEST_F(BitmapExportTest, EachFileTypeWritesTheNearestModeItHolds) {
         EXPECT_EQ(f.colour, c.colour);
         EXPECT_EQ(f.bits, c.bits);
         EXPECT_EQ(f.alpha, c.alpha);
+        EXPECT_EQ(f.iccProfile, f.colour == "cmyk") << "CMYK files carry the host's profile";
         const bool grayOnly =
             c.imageType == model::ImageBlackAndWhite || c.imageType == model::ImageGrayscale;
         if (f.colour == "palette") {
@@ -235,7 +250,7 @@ TEST_F(BitmapExportTest, EachFileTypeWritesTheNearestModeItHolds) {
             EXPECT_NEAR(f.dpiY, dpi, 0.01);
         }
 
-        const QImage image = decodeImage(file);
+        const QImage image = decodeImage(file, color::cmykToScreen);
         ASSERT_EQ(image.size(), QSize(800, 400));
         const int tolerance = f.format == "JPG" ? 12 : 0;
         const QRgb background = c.alpha ? qRgba(0, 0, 0, 0) : white;
@@ -246,7 +261,7 @@ TEST_F(BitmapExportTest, EachFileTypeWritesTheNearestModeItHolds) {
         for (auto [x, y, colour] :
              {std::tuple{200, 300, red}, std::tuple{400, 50, green}, std::tuple{650, 300, blue}}) {
             const QRgb seen = image.pixel(x, y);
-            EXPECT_TRUE(near(seen, expected(c.imageType, colour), tolerance))
+            EXPECT_TRUE(near(seen, expected(c.imageType, f.colour, colour), tolerance))
                 << x << ", " << y << ": " << describe(seen);
         }
     }

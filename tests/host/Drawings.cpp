@@ -6,8 +6,9 @@ using namespace model;
 
 Pixels patternPixels(int32_t width, int32_t height, int32_t format) {
     Pixels p = pixels(width, height, format);
-    for (size_t i = 0; i < p.bytes.size(); ++i)
-        p.bytes[i] = static_cast<uint8_t>((i * 37 + i / 3) % 256);
+    auto& bytes = p.bytes.writable();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>((i * 37 + i / 3) % 256);
     return p;
 }
 

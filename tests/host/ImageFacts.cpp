@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -88,6 +90,8 @@ void readJpeg(const Bytes& b, ImageFacts& f) {
             const double scale = unit == 1 ? 1 : unit == 2 ? 2.54 : 0;
             f.dpiX = b.be16(data + 8) * scale;
             f.dpiY = b.be16(data + 10) * scale;
+        } else if (marker == 0xe2 && b.mid(data, 12) == QByteArray("ICC_PROFILE", 12)) {
+            f.iccProfile = true;
         } else if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
                    marker != 0xcc) {
             f.bits = int(b.u8(data));
@@ -196,6 +200,7 @@ void readPsd(const Bytes& b, ImageFacts& f) {
             f.dpiX = b.be32(data) / 65536.0;
             f.dpiY = b.be32(data + 8) / 65536.0;
         }
+        f.iccProfile = f.iccProfile || id == 0x040f;
         at = data + size + size % 2;
     }
     at = resourcesEnd;
@@ -248,6 +253,36 @@ QImage decodeIndexedPsd(const Bytes& b) {
     return out;
 }
 
+// Magick keeps CMYK as inks (black in the index channel, 0 no ink), JPG's
+// inverted values already turned round.
+QImage throughProfile(Magick::Image& image, CmykLook cmykLook) {
+    const int width = int(image.columns());
+    const int height = int(image.rows());
+    const Magick::PixelPacket* p = image.getConstPixels(0, 0, size_t(width), size_t(height));
+    const Magick::IndexPacket* k = image.getConstIndexes();
+    QImage out(width, height, QImage::Format_ARGB32);
+    if (!p || !k)
+        return QImage();
+    const bool matte = image.matte();
+    auto percent = [](Magick::Quantum q) {
+        return q * 100.0 / 65535;
+    };
+    std::map<std::array<Magick::Quantum, 4>, QRgb> looks; // drawings have few colours
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, ++p, ++k) {
+            const std::array<Magick::Quantum, 4> ink{p->red, p->green, p->blue, *k};
+            auto at = looks.find(ink);
+            if (at == looks.end())
+                at = looks
+                         .emplace(ink, cmykLook(percent(ink[0]), percent(ink[1]), percent(ink[2]),
+                                                percent(ink[3])))
+                         .first;
+            const int alpha = matte ? 255 - p->opacity / 257 : 255;
+            out.setPixel(x, y, (at->second & 0xffffff) | uint32_t(alpha) << 24);
+        }
+    return out;
+}
+
 } // namespace
 
 ImageFacts readImageFacts(const QString& path) {
@@ -270,7 +305,13 @@ ImageFacts readImageFacts(const QString& path) {
 }
 
 QImage decodeImage(const QString& path) {
-    if (readImageFacts(path).format != "PSD") {
+    return decodeImage(path, nullptr);
+}
+
+QImage decodeImage(const QString& path, CmykLook cmykLook) {
+    const ImageFacts facts = readImageFacts(path);
+    const bool inks = cmykLook && facts.colour == "cmyk";
+    if (facts.format != "PSD" && !inks) {
         QImageReader reader(path);
         return reader.read().convertToFormat(QImage::Format_ARGB32);
     }
@@ -284,6 +325,8 @@ QImage decodeImage(const QString& path) {
     std::call_once(initialised, [] { Magick::InitializeMagick(nullptr); });
     Magick::Image image;
     image.read(QFile::encodeName(path).toStdString() + "[0]");
+    if (inks && image.colorSpace() == Magick::CMYKColorspace)
+        return throughProfile(image, cmykLook);
     image.colorSpace(Magick::sRGBColorspace);
     image.matte(true);
     QImage out(int(image.columns()), int(image.rows()), QImage::Format_ARGB32);

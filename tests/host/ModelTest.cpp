@@ -240,7 +240,7 @@ TEST(ModelTest, CopiesAreDeepAndEqualityWeighsEveryField) {
          }},
         {"pixel byte",
          [&](auto& d) {
-             shapeAt(d, 1, 2).powerClip[1].bitmap.pixels.bytes[5]++;
+             shapeAt(d, 1, 2).powerClip[1].bitmap.pixels.bytes.writable()[5]++;
          }},
         {"resolution",
          [&](auto& d) {
@@ -280,10 +280,10 @@ TEST(UndoStackTest, NestedGroupsMakeOneStepNamedAfterTheOutermost) {
     stack.beginGroup(u"inner", current);
     stack.recordChange(u"width", current);
     current.pages[0].width = 50;
-    EXPECT_TRUE(stack.endGroup());
+    EXPECT_TRUE(stack.endGroup(current));
     EXPECT_TRUE(stack.undoNames().empty());
-    EXPECT_TRUE(stack.endGroup());
-    EXPECT_FALSE(stack.endGroup());
+    EXPECT_TRUE(stack.endGroup(current));
+    EXPECT_FALSE(stack.endGroup(current));
     EXPECT_EQ(stack.undoNames(), std::vector<std::u16string>{u"outer"});
 
     EXPECT_EQ(stack.undo(5, current), 1);
@@ -296,7 +296,12 @@ TEST(UndoStackTest, EmptyGroupMakesNoStepAndNewChangeDropsRedo) {
     UndoStack stack;
     model::Drawing current = drawingWithWidth(100);
     stack.beginGroup(u"nothing", current);
-    stack.endGroup();
+    stack.endGroup(current);
+    EXPECT_TRUE(stack.undoNames().empty());
+    // Changed and changed back: undoing it would do nothing.
+    stack.beginGroup(u"there and back", current);
+    stack.recordChange(u"width", current);
+    stack.endGroup(current);
     EXPECT_TRUE(stack.undoNames().empty());
 
     stack.recordChange(u"a", current);

@@ -87,6 +87,38 @@ TEST_F(NativeFormatTest, ADocumentSavesAndOpensThroughTheApplication) {
     EXPECT_EQ(app.documents().size(), before);
 }
 
+TEST_F(NativeFormatTest, AFileRecordsTheHostVersionItWasSavedAs) {
+    const model::Drawing d = richDrawing();
+    const QString file = path("versions.mvd");
+    for (int v = files::oldestFileVersion; v <= files::latestFileVersion; ++v) {
+        SCOPED_TRACE(v);
+        files::saveNative(d, file, v);
+        EXPECT_EQ(Json::parse(readAll(file).toStdString())["fileVersion"], v);
+        int read = 0;
+        EXPECT_EQ(files::loadNative(file, &read), d);
+        EXPECT_EQ(read, v);
+    }
+
+    // Saved without one: the latest. Files from before the field: the same.
+    files::saveNative(d, file);
+    int read = 0;
+    files::loadNative(file, &read);
+    EXPECT_EQ(read, files::latestFileVersion);
+    Json older = Json::parse(files::toNativeJson(d, 15));
+    older.erase("fileVersion");
+    read = 0;
+    EXPECT_EQ(files::fromNativeJson(older.dump(), "older.mvd", &read), d);
+    EXPECT_EQ(read, files::latestFileVersion);
+
+    const QByteArray before = readAll(file);
+    for (int bad : {13, 19}) {
+        EXPECT_THROW(files::saveNative(d, file, bad), std::invalid_argument) << bad;
+        EXPECT_THROW(files::saveNative(d, path("new.mvd"), bad), std::invalid_argument) << bad;
+    }
+    EXPECT_EQ(readAll(file), before) << "nothing written";
+    EXPECT_FALSE(QFile::exists(path("new.mvd")));
+}
+
 TEST_F(NativeFormatTest, BadFilesAreRefusedSayingWhatAndWhere) {
     model::Drawing small = richDrawing();
     small.pages.resize(1);
@@ -144,6 +176,10 @@ TEST_F(NativeFormatTest, BadFilesAreRefusedSayingWhatAndWhere) {
         {"PNG of another size", changed(bitmap + "/pixels/width", 6),
          "pixels/png: the PNG image is 5 x 1 pixels, not 6 x 1"},
         {"unknown image mode", changed(bitmap + "/imageMode", 11), "imageMode: unknown code 11"},
+        {"file version too old", changed("/fileVersion", 13),
+         "fileVersion: file version 13 is not a host version from 14 to 18"},
+        {"file version as text", changed("/fileVersion", "18"),
+         "fileVersion: expected a whole number"},
     };
     for (const auto& c : cases) {
         const QString file = path("bad.mvd");
@@ -166,7 +202,7 @@ TEST_F(NativeFormatTest, AFailedSaveLeavesTheOldFileAndNoLeftovers) {
     EXPECT_THAT(errorOf([&] { files::saveNative(broken, file); }),
                 HasSubstr("pages/0/layers/0/shapes/0/corners/3: the number is not finite"));
     model::Drawing mismatched = richDrawing();
-    mismatched.pages[0].layers[1].shapes[3].bitmap.pixels.bytes.pop_back();
+    mismatched.pages[0].layers[1].shapes[3].bitmap.pixels.bytes.writable().pop_back();
     EXPECT_THAT(errorOf([&] { files::saveNative(mismatched, file); }),
                 HasSubstr("the pixel bytes do not match"));
     EXPECT_THAT(errorOf([&] { files::saveNative(richDrawing(), path("no/such/folder/x.mvd")); }),

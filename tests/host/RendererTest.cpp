@@ -2,6 +2,7 @@
 // layers, text and bitmaps.
 #include "Drawings.h"
 
+#include "host/color/ColorManagement.h"
 #include "host/render/Renderer.h"
 
 #include <QPainter>
@@ -102,9 +103,11 @@ TEST(RendererTest, ColourModelsShowAsStated) {
     } cases[] = {
         {"rgb", rgb(12, 34, 56), qRgb(12, 34, 56)},
         {"registration", registration(), qRgb(0, 0, 0)},
-        {"cmyk red", cmyk(0, 100, 100, 0), qRgb(255, 0, 0)},
-        {"cmyk with black", cmyk(20, 40, 60, 50), qRgb(102, 77, 51)},
-        {"cmyk black", cmyk(0, 0, 0, 100), qRgb(0, 0, 0)},
+        // CMYK as the press prints it (ColorManagementTest checks the look).
+        {"cmyk red", cmyk(0, 100, 100, 0), color::cmykToScreen(0, 100, 100, 0)},
+        {"cmyk with black", cmyk(20, 40, 60, 50), color::cmykToScreen(20, 40, 60, 50)},
+        {"cmyk black", cmyk(0, 0, 0, 100), color::cmykToScreen(0, 0, 0, 100)},
+        {"cmyk out of range", cmyk(-10, 120, 100, 0), color::cmykToScreen(0, 100, 100, 0)},
         {"gray", gray(128), qRgb(128, 128, 128)},
     };
     for (const auto& c : cases) {
@@ -216,7 +219,8 @@ TEST(RendererTest, TextDrawsUprightInsideItsBox) {
 
 TEST(RendererTest, BitmapsFillTheirBoxTopRowUp) {
     Pixels p = pixels(2, 2, PixelRgb8);
-    p.bytes = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}; // red green / blue white
+    // red green / blue white
+    p.bytes = std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
     Shape bitmap = shape(com::ShapeBitmap, 0, 0, 20, 20);
     bitmap.bitmap.pixels = p;
     Shape turned = bitmap;

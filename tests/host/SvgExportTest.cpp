@@ -54,8 +54,9 @@ model::Shape text(const char16_t* content, double x, double top) {
 model::Shape bitmap(double x, double y, double width, double height) {
     model::Shape b = model::shape(com::ShapeBitmap, x, y, width, height);
     b.bitmap.pixels = model::pixels(4, 3, model::PixelRgb8);
-    for (size_t i = 0; i < b.bitmap.pixels.bytes.size(); ++i)
-        b.bitmap.pixels.bytes[i] = static_cast<uint8_t>(i * 21);
+    auto& bytes = b.bitmap.pixels.bytes.writable();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 21);
     b.bitmap.resolutionX = 4 / (width / 25.4);
     b.bitmap.resolutionY = 3 / (height / 25.4);
     return b;
@@ -430,7 +431,7 @@ TEST(SvgExportTest, SavingIsAtomicAndFailuresAreClear) {
     broken.pages[0].layers[0].shapes[0].x = std::nan("");
     EXPECT_THROW(files::saveSvg(broken, path), files::SvgError);
     model::Drawing badPixels = d;
-    badPixels.pages[0].layers[1].shapes[3].children[1].bitmap.pixels.bytes.pop_back();
+    badPixels.pages[0].layers[1].shapes[3].children[1].bitmap.pixels.bytes.writable().pop_back();
     EXPECT_THROW(files::saveSvg(badPixels, path), files::SvgError);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
