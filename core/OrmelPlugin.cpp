@@ -1,11 +1,13 @@
 #include "OrmelPlugin.h"
 
+#include "convert/ConvertTo.h"
 #include "core/SessionErrorBox.h"
 #include "core/ToolbarInstaller.h"
 #include "core/host/HostError.h"
 #include "core/host/HostEvents.h"
 #include "core/host/HostOps.h"
 #include "core/host/Variants.h"
+#include "export/OnekeyPS.h"
 #include "export/ToJPG.h"
 #include "framework/AllCommand.h"
 #include "framework/MainForm.h"
@@ -45,11 +47,16 @@ template <class F> HRESULT quietly(const char* operation, F&& work) {
 
 // The launcher's buttons for tools that build on the framework; the
 // launcher itself cannot name them.
-void registerLauncherWindows() { SetLauncher("btn_ToJPG", &TfMain::Open<TfToJPG>); }
+void registerLauncherWindows() {
+    SetLauncher("btn_ToJPG", &TfMain::Open<TfToJPG>);
+    SetLauncher("btn1", &TfMain::Open<TfConvertTo>);
+}
 
 } // namespace
 
-OrmelPlugin::OrmelPlugin() : FCommands(commandTable()) { registerLauncherWindows(); }
+OrmelPlugin::OrmelPlugin() : FCommands(commandTable()) {
+    registerLauncherWindows();
+}
 
 OrmelPlugin::~OrmelPlugin() = default;
 
@@ -248,8 +255,12 @@ HRESULT OrmelPlugin::ExecuteCommand(const std::u16string& commandId) {
                 openWindow<TfToJPG>(app);
                 break;
             case CommandAction::Convert:
-            case CommandAction::CropMarks:
+                openWindow<TfConvertTo>(app);
+                break;
             case CommandAction::OnekeyPS:
+                openWindow<TfOnekeyPS>(app);
+                break;
+            case CommandAction::CropMarks:
             case CommandAction::Qrcode:
             case CommandAction::SelectSimilar:
                 // These tools' windows are not part of this build yet.

@@ -58,6 +58,25 @@ QWindow* TApplication::OwnerWindow() {
     return window;
 }
 
+void TApplication::BringToFront(int32_t handle) {
+    if (!handle)
+        return;
+    if (QWidget* widget = QWidget::find(toWId(handle))) {
+        QWidget* top = widget->window();
+        if (top->isMinimized())
+            top->showNormal();
+        top->raise();
+        top->activateWindow();
+        return;
+    }
+    const int32_t previous = ownerHandle_;
+    ownerHandle_ = handle;
+    QWindow* foreign = OwnerWindow();
+    ownerHandle_ = previous;
+    if (foreign)
+        foreign->requestActivate();
+}
+
 QString TApplication::Title() const {
     if (!title_.isEmpty())
         return title_;

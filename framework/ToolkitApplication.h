@@ -39,6 +39,9 @@ public:
     // The host window as a window of this process or a foreign one; null
     // when there is none or the platform cannot wrap it.
     QWindow* OwnerWindow();
+    // Brings the window with native handle `handle` to the foreground and
+    // gives it the focus; does nothing for 0 or a handle it cannot reach.
+    void BringToFront(int32_t handle);
 
     // Caption of the default error box; the library's name unless set.
     QString Title() const;

@@ -82,6 +82,21 @@ Shape landscape(double x, double y, double width, double height) {
     return s;
 }
 
+// The photograph at a resolution of its own, its size following from it.
+Shape photo(double x, double y, double dpiX, double dpiY) {
+    Shape s = landscape(x, y, 240 / dpiX * 25.4, 160 / dpiY * 25.4);
+    s.bitmap.resolutionX = dpiX;
+    s.bitmap.resolutionY = dpiY;
+    return s;
+}
+
+Fill fountain(std::vector<ColorStop> stops) {
+    Fill f;
+    f.type = mosvik::com::FillFountain;
+    f.fountain.stops = std::move(stops);
+    return f;
+}
+
 Page page(const char16_t* name, double width, double height) {
     Page p;
     p.id = nextId++;
@@ -219,6 +234,50 @@ Drawing businessCard() {
     return d;
 }
 
+// A job as it arrives at a print shop: RGB colours everywhere, live text
+// (some of it inside a group inside a PowerClip), a fountain with one
+// CMYK stop among RGB ones, and photographs above, at and below 300 dpi.
+Drawing printJob() {
+    Drawing d;
+    Page front = page(u"正面", 148, 210);
+    add(front, named(filled(shape(mosvik::com::ShapeRectangle, 0, 0, 148, 210), rgb(255, 244, 228),
+                            0.5, rgb(200, 80, 40)),
+                     u"底色"));
+    add(front,
+        named(text(u"春季新品发布", u"Noto Sans CJK SC", 24, 14, 176, rgb(180, 30, 40), true),
+              u"标题"));
+    Shape badge = shape(mosvik::com::ShapeEllipse, 96, 120, 40, 40);
+    badge.fill =
+        fountain({{0, rgb(255, 60, 40)}, {0.5, cmyk(0, 0, 100, 0)}, {1, rgb(40, 80, 220)}});
+    badge.outline = outline(0.8, rgb(20, 20, 20));
+    add(front, named(badge, u"徽章"));
+    Shape frame = named(filled(shape(mosvik::com::ShapeRectangle, 14, 40, 120, 70),
+                               rgb(255, 255, 255), 0.6, rgb(0, 120, 200)),
+                        u"图框");
+    frame.powerClip.push_back(named(photo(18, 44, 600, 300), u"照片 600×300"));
+    frame.powerClip.push_back(named(
+        group(
+            {named(filled(shape(mosvik::com::ShapeRectangle, 60, 50, 70, 16), rgb(30, 160, 90)),
+                   u"标签底"),
+             named(text(u"PowerClip 里的文字", u"Noto Sans CJK SC", 9, 63, 53, rgb(255, 255, 255)),
+                   u"标签文字")}),
+        u"标签"));
+    add(front, frame);
+    add(front, named(photo(14, 8, 300, 300), u"照片 300×300"));
+    d.pages.push_back(front);
+
+    Page back = page(u"背面", 148, 210);
+    add(back, named(photo(14, 120, 200, 400), u"照片 200×400"));
+    add(back, named(text(u"已是 CMYK 的文字", u"Noto Sans CJK SC", 12, 14, 90, cmyk(0, 80, 60, 0)),
+                    u"说明"));
+    Shape wave = curve({polyline({{14, 60}, {50, 80}, {90, 50}, {134, 70}}, false)});
+    wave.outline = outline(1.2, rgb(120, 40, 160));
+    add(back, named(wave, u"波浪线"));
+    d.pages.push_back(back);
+    d.activePage = d.pages[0].id;
+    return d;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +293,8 @@ int main(int argc, char** argv) {
         files::saveNative(poster(), out.filePath("poster.mvd"));
         nextId = 1;
         files::saveNative(businessCard(), out.filePath("business-card.mvd"));
+        nextId = 1;
+        files::saveNative(printJob(), out.filePath("print-job.mvd"));
     } catch (const std::exception& e) {
         err << e.what() << "\n";
         return 1;
