@@ -198,6 +198,12 @@ bool BatchRunner::execute(const BatchLine& line) {
         writeJson(a[0], dumpHost(host));
     } else if (c == QLatin1String("dump-window")) {
         writeJson(a[0], driver_.describe());
+    } else if (c == QLatin1String("screenshot")) {
+        QWidget* window = driver_.target();
+        if (!window)
+            throw DriverError(QStringLiteral("no target window (use window CLASS first)"));
+        if (!window->grab().save(a[0], "PNG"))
+            throw DriverError(QStringLiteral("cannot write ") + a[0]);
     } else if (c == QLatin1String("close")) {
         driver_.close();
     }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,8 +116,8 @@ TEST_F(BatchRunnerTest, OpensDrawingsByTheirContentWhateverTheirNames) {
         ASSERT_EQ(run("open " + path(QString::fromUtf8(c.as)) + "\n"), 0) << errText.toStdString();
         ASSERT_EQ(session.host().documents().size(), before + 1);
         size_t shapes = 0;
-        for (const auto& layer :
-             session.host().drawing(session.host().activeDocument()).pages[0].layers)
+        const auto drawing = session.host().drawing(session.host().activeDocument());
+        for (const auto& layer : drawing.pages[0].layers)
             shapes += layer.shapes.size();
         EXPECT_GT(shapes, 0u);
     }
@@ -149,10 +150,14 @@ TEST_F(BatchRunnerTest, DrivesAPlugInWindowByItsNames) {
                                  "click btn3\n"
                                  "window TfAlign\n"
                                  "dump-window %2\n"
+                                 "screenshot %3\n"
                                  "close\n")
-                      .arg(path("main.json"), path("align.json"))),
+                      .arg(path("main.json"), path("align.json"), path("align.png"))),
               0)
         << errText.toStdString();
+    const QImage picture(path("align.png"));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), 50);
     const auto main = readJson("main.json");
     EXPECT_EQ(main["caption"], "主窗口");
     QStringList names;
@@ -170,6 +175,7 @@ TEST_F(BatchRunnerTest, AFailingLineStopsTheScriptWithItsNumber) {
     } cases[] = {
         {"new\nwindow TfNothing\n", "line 2: no open window of class TfNothing"},
         {"new\nclick btn1\n", "line 2: no target window"},
+        {"new\nscreenshot x.png\n", "line 2: no target window"},
         {"new\ncommand mosvik1_不存在\n", "line 2: no plug-in command"},
         {"new\nselect 不存在\n", "line 2: no shape named \"不存在\" on the active page"},
         {"host-version 13\n", "line 1: host-version takes 14 to 18"},

@@ -225,7 +225,8 @@ TEST_F(ConvertToTest, BitmapsAbove300DpiAreRenderedAgainAt300) {
     };
     for (const Case& c : {Case{1, u"照片 600×300", 300, 300}, Case{1, u"照片 300×300", 300, 300},
                           Case{2, u"照片 200×400", 300, 300}}) {
-        const Shape* s = byName(page(c.page), c.name);
+        const Page where = page(c.page);
+        const Shape* s = byName(where, c.name);
         ASSERT_TRUE(s) << QString::fromStdU16String(c.name).toStdString();
         EXPECT_EQ(s->bitmap.resolutionX, c.dpiX);
         EXPECT_EQ(s->bitmap.resolutionY, c.dpiY);
