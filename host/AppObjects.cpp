@@ -185,6 +185,35 @@ public:
         return call("IVGApplication.CreateStructImportOptions",
                     [&] { *need(out) = newImportOptionsObject(state_); });
     }
+    HRESULT CreateShapeRange(IVGShapeRange** out) override {
+        return call("IVGApplication.CreateShapeRange", [&] {
+            need(out);
+            if (!state_->active)
+                fail(E_FAIL, u"no document is open");
+            openDocument(state_->active);
+            *out = newShapeRangeObject(state_, state_->active, {});
+        });
+    }
+    HRESULT CreateCMYKColor(double cyan, double magenta, double yellow, double black,
+                            IVGColor** out) override {
+        return call("IVGApplication.CreateCMYKColor", [&] {
+            need(out);
+            for (double v : {cyan, magenta, yellow, black})
+                if (!(v >= 0 && v <= 100))
+                    fail(E_INVALIDARG, u"each ink of a CMYK colour is 0 to 100");
+            *out = newColorObject(state_, model::cmyk(cyan, magenta, yellow, black));
+        });
+    }
+    HRESULT CreateRegistrationColor(IVGColor** out) override {
+        return call("IVGApplication.CreateRegistrationColor",
+                    [&] { *need(out) = newColorObject(state_, model::registration()); });
+    }
+    HRESULT CreateOutlineStyle(int32_t dashCount, const int32_t* dashes, int32_t lowerBound,
+                               int32_t upperBound, IVGOutlineStyle** out) override {
+        return call("IVGApplication.CreateOutlineStyle", [&] {
+            *need(out) = newOutlineStyleObject(state_, dashCount, dashes, lowerBound, upperBound);
+        });
+    }
 };
 
 class AppWindowObject final : public ComObject<IVGAppWindow> {

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Objects.h"
+#include "ShapeEdits.h"
 #include "files/NativeFormat.h"
 
 #include "core/host/HostError.h"
@@ -222,13 +223,6 @@ model::Id Application::addPage(DocumentId doc, double width, double height) {
 }
 
 namespace {
-void giveIds(HostState& state, model::Shape& s) {
-    s.id = state.newId();
-    for (auto* list : {&s.children, &s.powerClip})
-        for (model::Shape& c : *list)
-            giveIds(state, c);
-}
-
 model::Layer* layerOf(model::Drawing& d, model::Id layer) {
     if (layer == 0) {
         model::Page* page = model::findPage(d, d.activePage);

@@ -102,6 +102,15 @@ inline com::GUID iidOf(const com::IVGStructImportOptions*) {
 inline com::GUID iidOf(const com::IVGImportFilter*) {
     return com::IID_IVGImportFilter;
 }
+inline com::GUID iidOf(const com::IVGOutlineStyle*) {
+    return com::IID_IVGOutlineStyle;
+}
+inline com::GUID iidOf(const com::IVGText*) {
+    return com::IID_IVGText;
+}
+inline com::GUID iidOf(const com::IVGTextRange*) {
+    return com::IID_IVGTextRange;
+}
 
 class ObjectBase {
 public:

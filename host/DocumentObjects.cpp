@@ -176,6 +176,21 @@ public:
             state_->touch();
         });
     }
+    HRESULT get_SelectableShapes(IVGShapes** out) override {
+        return call("IVGDocument.get_SelectableShapes", [&] {
+            need(out);
+            doc();
+            *out = newShapesObject(state_, doc_, ShapeSource{ShapeSource::Kind::Selectable});
+        });
+    }
+    HRESULT get_ApplyToDuplicate(VARIANT_BOOL* out) override {
+        return call("IVGDocument.get_ApplyToDuplicate",
+                    [&] { *need(out) = doc().applyToDuplicate ? VARIANT_TRUE : VARIANT_FALSE; });
+    }
+    HRESULT put_ApplyToDuplicate(VARIANT_BOOL value) override {
+        return call("IVGDocument.put_ApplyToDuplicate",
+                    [&] { doc().applyToDuplicate = value != VARIANT_FALSE; });
+    }
 
 private:
     DocumentEntry& doc() { return openDocument(doc_); }
@@ -333,6 +348,45 @@ public:
             need(out);
             check();
             *out = newImportFilterObject(state_, doc_, source_, fileName, filter, options);
+        });
+    }
+    HRESULT CreateLineSegment(double x1, double y1, double x2, double y2, IVGShape** out) override {
+        return call("IVGLayer.CreateLineSegment", [&] {
+            need(out);
+            check();
+            *out = createLineSegment(state_, doc_, source_, x1, y1, x2, y2);
+        });
+    }
+    HRESULT CreateRectangle2(double x, double y, double width, double height,
+                             double radiusUpperLeft, double radiusUpperRight,
+                             double radiusLowerRight, double radiusLowerLeft,
+                             IVGShape** out) override {
+        return call("IVGLayer.CreateRectangle2", [&] {
+            need(out);
+            check();
+            const model::Corners radii{radiusLowerLeft, radiusLowerRight, radiusUpperRight,
+                                       radiusUpperLeft};
+            *out = createRectangle(state_, doc_, source_, x, y, width, height, radii);
+        });
+    }
+    HRESULT CreateEllipse2(double centerX, double centerY, double radius1, double radius2,
+                           double startAngle, double endAngle, VARIANT_BOOL pie,
+                           IVGShape** out) override {
+        return call("IVGLayer.CreateEllipse2", [&] {
+            need(out);
+            check();
+            *out = createEllipse(state_, doc_, source_, centerX, centerY, radius1, radius2,
+                                 startAngle, endAngle, pie != VARIANT_FALSE);
+        });
+    }
+    HRESULT CreateArtisticText(double left, double bottom, const char16_t* text, int32_t, int32_t,
+                               const char16_t* font, double size, int32_t bold, int32_t italic,
+                               int32_t underline, int32_t alignment, IVGShape** out) override {
+        return call("IVGLayer.CreateArtisticText", [&] {
+            need(out);
+            check();
+            *out = createArtisticText(state_, doc_, source_, left, bottom, text, font, size, bold,
+                                      italic, underline, alignment);
         });
     }
 

@@ -46,6 +46,10 @@ struct DocumentEntry {
     // while any is, the active layer stands for its contents. A view
     // setting, like the unit: undo leaves it.
     std::vector<model::Id> clipEditing;
+    // Moving, rotating and sizing act on a duplicate made in front of the
+    // shape (IVGDocument::put_ApplyToDuplicate). A view setting, like the
+    // unit: undo leaves it.
+    bool applyToDuplicate = false;
     ShapeIndex shapes;
     std::optional<model::Location> locate(model::Id shape) { return shapes.locate(drawing, shape); }
 };

@@ -19,8 +19,10 @@ inline void checkIndex(int32_t index, size_t count) {
 }
 
 // Where a shapes collection takes its shapes from, at every call.
+// Selectable: the top-level shapes of the visible layers of whichever page
+// is active at the time.
 struct ShapeSource {
-    enum class Kind { Page, Layer, Group, Selection, PowerClip };
+    enum class Kind { Page, Layer, Group, Selection, PowerClip, Selectable };
     Kind kind = Kind::Page;
     model::Id page = 0;
     model::Id layer = 0;
@@ -63,10 +65,49 @@ com::IVGFill* newFillObject(const StatePtr& state, const EntryPtr& doc, model::I
 com::IVGOutline* newOutlineObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
 com::IVGColor* newColorObject(const StatePtr& state, model::Color color);
 com::IVGColor* newBoundColorObject(const StatePtr& state, const EntryPtr& doc, ColorPlace place);
+// The colour a colour object of this host holds or stands for, as it is
+// now; refuses null and colours made elsewhere (E_INVALIDARG).
+model::Color colorValue(com::IVGColor* color);
+// Checks the arguments of IVGApplication::CreateOutlineStyle and makes the
+// style.
+com::IVGOutlineStyle* newOutlineStyleObject(const StatePtr& state, int32_t dashCount,
+                                            const int32_t* dashes, int32_t lowerBound,
+                                            int32_t upperBound);
+// The dash pattern of a style made by this host (Outline.dashes); refuses
+// null and styles made elsewhere.
+const std::vector<double>& dashPattern(com::IVGOutlineStyle* style);
 com::IVGFountainFill* newFountainFillObject(const StatePtr& state, const EntryPtr& doc,
                                             model::Id shape);
 com::IVGBitmap* newBitmapObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
 com::IVGPowerClip* newPowerClipObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
+
+// Artistic text (TextObjects.cpp). `shape` must be a text shape.
+com::IVGText* newTextObject(const StatePtr& state, const EntryPtr& doc, model::Id shape);
+// `base` with the character attributes of IVGTextRange::SetCharAttributes
+// and IVGLayer::CreateArtisticText; each "unspecified" value keeps base's.
+model::Text withCharAttributes(model::Text base, const char16_t* font, double size, int32_t bold,
+                               int32_t italic, int32_t underline);
+// Refuses any alignment but 1 (left) and 6 (unspecified).
+void checkAlignment(int32_t alignment);
+
+// The creation methods of IVGLayer (ShapeCreation.cpp): each checks its
+// arguments (in the document's unit), puts the new shape in front of
+// `target` (a layer's shapes or PowerClip contents) as one step "Create",
+// and returns it.
+com::IVGShape* createLineSegment(const StatePtr& state, const EntryPtr& doc,
+                                 const ShapeSource& target, double x1, double y1, double x2,
+                                 double y2);
+com::IVGShape* createRectangle(const StatePtr& state, const EntryPtr& doc,
+                               const ShapeSource& target, double x, double y, double width,
+                               double height, const model::Corners& radii);
+com::IVGShape* createEllipse(const StatePtr& state, const EntryPtr& doc, const ShapeSource& target,
+                             double centerX, double centerY, double radius1, double radius2,
+                             double startAngle, double endAngle, bool pie);
+com::IVGShape* createArtisticText(const StatePtr& state, const EntryPtr& doc,
+                                  const ShapeSource& target, double left, double bottom,
+                                  const char16_t* text, const char16_t* font, double size,
+                                  int32_t bold, int32_t italic, int32_t underline,
+                                  int32_t alignment);
 
 // Saving and importing (FileObjects.cpp).
 com::IVGStructSaveAsOptions* newSaveAsOptionsObject(const StatePtr& state);

@@ -1,10 +1,12 @@
 // What a shape is painted with: fill, fountain, outline and colours.
 #include "ComObject.h"
 #include "Objects.h"
+#include "ShapeEdits.h"
 #include "Units.h"
 #include "color/ColorManagement.h"
 
 #include <cmath>
+#include <string>
 
 namespace mosvik::host {
 
@@ -58,8 +60,24 @@ public:
             *out = newFountainFillObject(state_, doc_, shape_);
         });
     }
+    HRESULT ApplyNoFill() override {
+        return call("IVGFill.ApplyNoFill", [&] { setFill(model::Fill{}); });
+    }
+    HRESULT ApplyUniformFill(IVGColor* color) override {
+        return call("IVGFill.ApplyUniformFill", [&] {
+            if (!color)
+                fail(E_INVALIDARG, u"no colour given");
+            setFill(model::uniform(colorValue(color)));
+        });
+    }
 
 private:
+    void setFill(const model::Fill& fill) {
+        changeShapes(*state_, doc_, u"Fill", {shape_}, [&](model::Shape& s) {
+            forEachPainted(s, [&](model::Shape& painted) { painted.fill = fill; });
+        });
+    }
+
     EntryPtr doc_;
     model::Id shape_;
 };
@@ -160,8 +178,39 @@ public:
                 newBoundColorObject(state_, doc_, ColorPlace{ColorPlace::Kind::Outline, shape_, 0});
         });
     }
+    HRESULT put_Width(double value) override {
+        return call("IVGOutline.put_Width", [&] {
+            if (value < 0)
+                fail(E_INVALIDARG, u"an outline's width cannot be negative");
+            change(OutlineChange::from(doc_->unit, value, nullptr, nullptr));
+        });
+    }
+    HRESULT put_Color(IVGColor* color) override {
+        return call("IVGOutline.put_Color", [&] {
+            if (!color)
+                fail(E_INVALIDARG, u"no colour given");
+            change(OutlineChange::from(doc_->unit, -1, color, nullptr));
+        });
+    }
+    HRESULT SetProperties(double width, IVGColor* color, IVGOutlineStyle* style) override {
+        return call("IVGOutline.SetProperties",
+                    [&] { change(OutlineChange::from(doc_->unit, width, color, style)); });
+    }
+    HRESULT SetNoOutline() override {
+        return call("IVGOutline.SetNoOutline", [&] {
+            OutlineChange none;
+            none.width = 0;
+            none.color = model::Color{};
+            none.dashes = std::vector<double>{};
+            change(none);
+        });
+    }
 
 private:
+    void change(const OutlineChange& c) {
+        changeShapes(*state_, doc_, u"Outline", {shape_}, [&](model::Shape& s) { c.applyTo(s); });
+    }
+
     EntryPtr doc_;
     model::Id shape_;
 };
@@ -196,6 +245,8 @@ public:
         });
     }
 
+    model::Color value() { return current(); }
+
 private:
     const model::Color& current() {
         if (!doc_)
@@ -209,7 +260,71 @@ private:
     ColorPlace place_;
 };
 
+// The host's dash, in outline widths, where a style gives none, and the gap
+// after every dash: a pattern that reads as dashed at any width.
+constexpr double defaultDash = 4;
+constexpr double dashGap = 2;
+constexpr int32_t mostDashes = 16;
+constexpr int64_t mostDashElements = 64;
+
+class OutlineStyleObject final : public ComObject<IVGOutlineStyle> {
+public:
+    OutlineStyleObject(StatePtr state, int32_t dashCount, std::vector<double> pattern)
+        : ComObject(std::move(state)), dashCount_(dashCount), pattern_(std::move(pattern)) {}
+
+    const std::vector<double>& pattern() const { return pattern_; }
+
+    HRESULT get_DashCount(int32_t* out) override {
+        return call("IVGOutlineStyle.get_DashCount", [&] { *need(out) = dashCount_; });
+    }
+
+private:
+    int32_t dashCount_;
+    std::vector<double> pattern_;
+};
+
+std::u16string number(int64_t v) {
+    return fromUtf8(std::to_string(v));
+}
+
 } // namespace
+
+model::Color colorValue(IVGColor* color) {
+    if (!color)
+        fail(E_INVALIDARG, u"no colour given");
+    auto* mine = dynamic_cast<ColorObject*>(color);
+    if (!mine)
+        fail(E_INVALIDARG, u"the colour was not made by this host");
+    return mine->value();
+}
+
+IVGOutlineStyle* newOutlineStyleObject(const StatePtr& state, int32_t dashCount,
+                                       const int32_t* dashes, int32_t lowerBound,
+                                       int32_t upperBound) {
+    if (dashCount < 1 || dashCount > mostDashes)
+        fail(E_INVALIDARG, u"the dash count is 1 to 16, not " + number(dashCount));
+    const int64_t elements =
+        upperBound < lowerBound ? 0 : int64_t(upperBound) - int64_t(lowerBound) + 1;
+    if (elements > mostDashElements)
+        fail(E_INVALIDARG, u"a dash array holds at most 64 elements, not " + number(elements));
+    if (elements > 0 && !dashes)
+        fail(E_POINTER,
+             u"no dash array given for bounds " + number(lowerBound) + u".." + number(upperBound));
+    std::vector<double> pattern;
+    for (int32_t i = 0; i < dashCount; ++i) {
+        const bool given = i < elements && dashes[i] > 0;
+        pattern.push_back(given ? dashes[i] : defaultDash);
+        pattern.push_back(dashGap);
+    }
+    return new OutlineStyleObject(state, dashCount, std::move(pattern));
+}
+
+const std::vector<double>& dashPattern(IVGOutlineStyle* style) {
+    const auto* mine = dynamic_cast<const OutlineStyleObject*>(style);
+    if (!mine)
+        fail(E_INVALIDARG, u"the outline style was not made by CreateOutlineStyle");
+    return mine->pattern();
+}
 
 IVGFill* newFillObject(const StatePtr& state, const EntryPtr& doc, model::Id shape) {
     return new FillObject(state, doc, shape);

@@ -5,14 +5,45 @@
 namespace mosvik::host {
 
 std::optional<model::Location> ShapeIndex::locate(model::Drawing& d, model::Id shape) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto it = places_.find(shape);
-        if (it != places_.end())
-            if (auto loc = follow(d, it->second); loc && loc->shape().id == shape)
-                return loc;
-        if (attempt == 0)
-            rebuild(d);
-    }
+    auto it = places_.find(shape);
+    if (it != places_.end())
+        if (auto loc = follow(d, it->second); loc && loc->shape().id == shape)
+            return loc;
+    // Shapes just made sit at the front of their layer, often inside a
+    // group just made: look there before walking the whole drawing.
+    if (auto recent = findRecent(d, shape))
+        return recent;
+    rebuild(d);
+    it = places_.find(shape);
+    if (it != places_.end())
+        if (auto loc = follow(d, it->second); loc && loc->shape().id == shape)
+            return loc;
+    return std::nullopt;
+}
+
+std::optional<model::Location> ShapeIndex::findRecent(model::Drawing& d, model::Id shape) {
+    constexpr size_t recent = 64;
+    for (size_t p = 0; p < d.pages.size(); ++p)
+        for (size_t l = 0; l < d.pages[p].layers.size(); ++l) {
+            auto& list = d.pages[p].layers[l].shapes;
+            const size_t from = list.size() > recent ? list.size() - recent : 0;
+            for (size_t i = list.size(); i-- > from;) {
+                const Path top{static_cast<uint32_t>(p), static_cast<uint32_t>(l),
+                               static_cast<uint32_t>(i) * 2};
+                if (list[i].id == shape) {
+                    places_[shape] = top;
+                    return follow(d, top);
+                }
+                const auto& members = list[i].children;
+                for (size_t m = 0; m < members.size(); ++m)
+                    if (members[m].id == shape) {
+                        Path path = top;
+                        path.push_back(static_cast<uint32_t>(m) * 2);
+                        places_[shape] = path;
+                        return follow(d, path);
+                    }
+            }
+        }
     return std::nullopt;
 }
 

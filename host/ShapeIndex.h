@@ -3,8 +3,9 @@
 // and ask for each one several times.
 //
 // The index is a cache that is never trusted: a place it gives is checked
-// against the id found there, and a miss or a mismatch rebuilds it from the
-// drawing once. So changes need not tell it anything.
+// against the id found there; a miss or a mismatch looks among the newest
+// shapes of each layer (and their members), then rebuilds the index from
+// the drawing once. So changes need not tell it anything.
 //
 // Threads: none of its own; the host lock guards it with its document.
 #pragma once
@@ -28,6 +29,7 @@ private:
     // layer's shapes or a group's members).
     using Path = std::vector<uint32_t>;
     std::optional<model::Location> follow(model::Drawing& d, const Path& path) const;
+    std::optional<model::Location> findRecent(model::Drawing& d, model::Id shape);
     void rebuild(const model::Drawing& d);
 
     std::unordered_map<model::Id, Path> places_;

@@ -1,6 +1,8 @@
 // Shapes, shape collections and ranges, and what a shape is painted with.
+#include "Align.h"
 #include "ComObject.h"
 #include "Objects.h"
+#include "ShapeEdits.h"
 #include "ShapeQuery.h"
 #include "Units.h"
 #include "ops/Curves.h"
@@ -23,134 +25,10 @@ std::optional<model::Box> boundsOf(const EntryPtr& doc, const std::vector<model:
     return box;
 }
 
-struct AlignRequest {
-    int32_t horizontal = AlignHNone;
-    int32_t vertical = AlignVNone;
-    int32_t to = AlignToPage;
-    double pointX = 0; // millimetres
-    double pointY = 0;
-};
-
-AlignRequest alignRequest(const DocumentEntry& doc, int32_t horizontalMode, int32_t verticalMode,
-                          int32_t alignTo, int32_t distributeArea, int32_t textAlignOrigin,
-                          double pointX, double pointY) {
-    auto within = [](int32_t code, int32_t last) {
-        return code >= 0 && code <= last;
-    };
-    if (!within(horizontalMode, AlignHCenter) || !within(verticalMode, AlignVCenter))
-        fail(E_INVALIDARG, u"unknown alignment mode");
-    if (!within(alignTo, AlignToPoint))
-        fail(E_INVALIDARG, u"unknown alignment reference");
-    if (!within(distributeArea, 2) || !within(textAlignOrigin, 2))
-        fail(E_INVALIDARG, u"unknown distribution area or text origin");
-    if (alignTo == AlignToPoint && !(std::isfinite(pointX) && std::isfinite(pointY)))
-        fail(E_INVALIDARG, u"the point to align to is not a position");
-    return AlignRequest{horizontalMode, verticalMode, alignTo, fromUnit(pointX, doc.unit),
-                        fromUnit(pointY, doc.unit)};
-}
-
-enum class Edge { None, Low, High, Centre };
-
-// How far a span moves so that its low or high end, or its centre, meets the
-// target span's.
-double offsetAlong(Edge edge, double start, double length, double targetStart,
-                   double targetLength) {
-    switch (edge) {
-    case Edge::Low:
-        return targetStart - start;
-    case Edge::High:
-        return (targetStart + targetLength) - (start + length);
-    case Edge::Centre:
-        return (targetStart + targetLength / 2) - (start + length / 2);
-    case Edge::None:
-        break;
-    }
-    return 0;
-}
-
-// Shapes listed together with a group they are inside move with the group.
-std::vector<model::Id> outermost(model::Drawing& d, const std::vector<model::Id>& ids) {
-    std::vector<model::Id> inner;
-    for (model::Id id : ids) {
-        auto loc = model::locate(d, id);
-        if (!loc)
-            failGone();
-        auto within = model::idsWithin(loc->shape());
-        inner.insert(inner.end(), within.begin() + 1, within.end());
-    }
-    std::vector<model::Id> result;
-    for (model::Id id : ids)
-        if (std::find(inner.begin(), inner.end(), id) == inner.end() &&
-            std::find(result.begin(), result.end(), id) == result.end())
-            result.push_back(id);
-    return result;
-}
-
 struct Offset {
     double dx = 0;
     double dy = 0;
 };
-
-// y grows upwards, so the top is the high end of the vertical span.
-Offset moveFor(const AlignRequest& r, const model::Box& box, const model::Box& target) {
-    static const Edge horizontal[] = {Edge::None, Edge::Low, Edge::High, Edge::Centre};
-    static const Edge vertical[] = {Edge::None, Edge::High, Edge::Low, Edge::Centre};
-    const double dx =
-        offsetAlong(horizontal[r.horizontal], box.x, box.width, target.x, target.width);
-    const double dy = offsetAlong(vertical[r.vertical], box.y, box.height, target.y, target.height);
-    return Offset{dx, dy};
-}
-
-void align(model::Drawing& d, const std::vector<model::Id>& ids, const AlignRequest& r) {
-    const auto shapes = outermost(d, ids);
-    if (shapes.empty() || (r.horizontal == AlignHNone && r.vertical == AlignVNone))
-        return;
-    if (r.to == AlignToPage || r.to == AlignToPoint) {
-        std::optional<model::Box> box;
-        for (model::Id id : shapes)
-            box = model::unite(box, model::bounds(model::locate(d, id)->shape()));
-        if (!box)
-            return;
-        model::Box target{r.pointX, r.pointY, 0, 0};
-        if (r.to == AlignToPage) {
-            const model::Page& page = *model::locate(d, shapes.front())->page;
-            target = model::Box{0, 0, page.width, page.height};
-        }
-        const Offset by = moveFor(r, *box, target);
-        for (model::Id id : shapes)
-            model::move(model::locate(d, id)->shape(), by.dx, by.dy);
-        return;
-    }
-    const auto& sel = d.selection;
-    if (sel.empty())
-        fail(E_FAIL, u"nothing is selected to align to");
-    const model::Id reference = r.to == AlignToFirstSelected ? sel.front() : sel.back();
-    auto refLoc = model::locate(d, reference);
-    if (!refLoc)
-        failGone();
-    const auto refBox = model::bounds(refLoc->shape());
-    if (!refBox)
-        return;
-    for (model::Id id : shapes) {
-        if (id == reference)
-            continue;
-        model::Shape& s = model::locate(d, id)->shape();
-        if (auto box = model::bounds(s)) {
-            const Offset by = moveFor(r, *box, *refBox);
-            model::move(s, by.dx, by.dy);
-        }
-    }
-}
-
-// One undo step, and only when something moved.
-void alignShapes(HostState& state, DocumentEntry& doc, const std::vector<model::Id>& ids,
-                 const AlignRequest& r) {
-    model::Drawing next = doc.drawing;
-    align(next, ids, r);
-    if (next == doc.drawing)
-        return;
-    state.edit(doc, u"Align", [&](model::Drawing& d) { d = std::move(next); });
-}
 
 // The ids of a collection, front first, as they are now.
 std::vector<model::Id> shapesOf(const EntryPtr& doc, const ShapeSource& source) {
@@ -169,6 +47,16 @@ std::vector<model::Id> shapesOf(const EntryPtr& doc, const ShapeSource& source) 
         return openDocument(doc).drawing.selection;
     case ShapeSource::Kind::PowerClip:
         return model::frontFirst(liveShape(doc, source.shape).powerClip);
+    case ShapeSource::Kind::Selectable: {
+        const model::Page& page = livePage(doc, openDocument(doc).drawing.activePage);
+        std::vector<model::Id> ids;
+        for (auto layer = page.layers.rbegin(); layer != page.layers.rend(); ++layer)
+            if (layer->visible) {
+                const auto some = model::frontFirst(layer->shapes);
+                ids.insert(ids.end(), some.begin(), some.end());
+            }
+        return ids;
+    }
     }
     return {};
 }
@@ -260,6 +148,14 @@ private:
     ShapeSource source_;
 };
 
+// The shapes a shape object of this host stands for: itself, or for the
+// selection shape the shapes selected now. Null for objects made elsewhere.
+struct ShapesOfObject {
+    EntryPtr doc;
+    std::vector<model::Id> shapes;
+};
+std::optional<ShapesOfObject> shapesOfObject(IVGShape* shape);
+
 class ShapeRangeObject final : public ComObject<IVGShapeRange> {
 public:
     ShapeRangeObject(StatePtr state, EntryPtr doc, std::vector<model::Id> ids)
@@ -306,8 +202,9 @@ public:
             if (ids_.empty())
                 fail(E_FAIL, u"an empty range cannot be grouped");
             const model::Id groupId = state_->newId();
-            state_->edit(openDocument(doc_), u"Group",
-                         [&](model::Drawing& d) { group(d, groupId); });
+            // group() finds every member before it moves any.
+            state_->editInPlace(openDocument(doc_), u"Group",
+                                [&](model::Drawing& d) { group(d, groupId); });
             *out = newShapeObject(state_, doc_, groupId);
         });
     }
@@ -341,6 +238,31 @@ public:
             if (any)
                 state_->edit(d, u"Delete",
                              [&](model::Drawing& drawing) { removeShapes(drawing, ids_); });
+        });
+    }
+    HRESULT Add(IVGShape* shape) override {
+        return call("IVGShapeRange.Add", [&] {
+            openDocument(doc_);
+            if (!shape)
+                fail(E_INVALIDARG, u"no shape given");
+            auto added = shapesOfObject(shape);
+            if (!added || added->doc != doc_)
+                fail(E_INVALIDARG, u"the shape is not one of this range's document");
+            for (model::Id id : added->shapes) {
+                liveShape(doc_, id);
+                if (std::find(ids_.begin(), ids_.end(), id) == ids_.end())
+                    ids_.push_back(id);
+            }
+        });
+    }
+    HRESULT RemoveAll() override {
+        return call("IVGShapeRange.RemoveAll", [&] { ids_.clear(); });
+    }
+    HRESULT SetOutlineProperties(double width, IVGColor* color, IVGOutlineStyle* style) override {
+        return call("IVGShapeRange.SetOutlineProperties", [&] {
+            const OutlineChange c =
+                OutlineChange::from(openDocument(doc_).unit, width, color, style);
+            changeShapes(*state_, doc_, u"Outline", ids_, [&](model::Shape& s) { c.applyTo(s); });
         });
     }
 
@@ -613,8 +535,135 @@ public:
             state_->select(*doc_, [&](model::Drawing& d) { d.selection = {shape_}; });
         });
     }
+    HRESULT Duplicate(double dx, double dy, IVGShape** out) override {
+        return call("IVGShape.Duplicate", [&] {
+            need(out);
+            const Offset by = offset(dx, dy);
+            const model::Id copy = transform(
+                u"Duplicate", true, [&](model::Shape& s) { model::move(s, by.dx, by.dy); });
+            *out = newShapeObject(state_, doc_, copy);
+        });
+    }
+    HRESULT Move(double dx, double dy) override {
+        return call("IVGShape.Move", [&] {
+            const Offset by = offset(dx, dy);
+            transform(u"Move", doc_->applyToDuplicate,
+                      [&](model::Shape& s) { model::move(s, by.dx, by.dy); });
+        });
+    }
+    HRESULT Rotate(double angle) override {
+        return call("IVGShape.Rotate", [&] {
+            ownShape(actOnSelected);
+            if (!std::isfinite(angle))
+                fail(E_INVALIDARG, u"the angle is not a finite number");
+            const auto box = model::bounds(shape());
+            if (!box)
+                fail(E_FAIL, u"the shape has no extent to turn about");
+            const double cx = box->x + box->width / 2, cy = box->y + box->height / 2;
+            // A whole turn leaves the matrix exactly as it was.
+            const model::Matrix by = std::fmod(angle, 360.0) == 0
+                                         ? model::Matrix{}
+                                         : model::translation(-cx, -cy)
+                                               .then(model::rotation(angle))
+                                               .then(model::translation(cx, cy));
+            transform(u"Rotate", doc_->applyToDuplicate,
+                      [&](model::Shape& s) { s.matrix = s.matrix.then(by); });
+        });
+    }
+    HRESULT put_SizeWidth(double value) override {
+        return call("IVGShape.put_SizeWidth", [&] { resize(value, true); });
+    }
+    HRESULT put_SizeHeight(double value) override {
+        return call("IVGShape.put_SizeHeight", [&] { resize(value, false); });
+    }
+    HRESULT GetBoundingBox(double* x, double* y, double* width, double* height,
+                           VARIANT_BOOL useOutline) override {
+        return call("IVGShape.GetBoundingBox", [&] {
+            for (double* p : {x, y, width, height})
+                need(p);
+            const bool outline = useOutline != VARIANT_FALSE;
+            std::optional<model::Box> b;
+            if (isSelection()) {
+                for (model::Id id : openDocument(doc_).drawing.selection)
+                    b = model::unite(b, boundingBox(liveShape(doc_, id), outline));
+            } else {
+                b = boundingBox(shape(), outline);
+            }
+            const model::Box r = b.value_or(model::Box{});
+            const int32_t unit = doc_->unit;
+            *x = toUnit(r.x, unit);
+            *y = toUnit(r.y, unit);
+            *width = toUnit(r.width, unit);
+            *height = toUnit(r.height, unit);
+        });
+    }
+    HRESULT get_Text(IVGText** out) override {
+        return call("IVGShape.get_Text", [&] {
+            need(out);
+            ownShape(u"a selection has no text of its own");
+            if (shape().type != ShapeText)
+                fail(E_FAIL, u"the shape is not a text");
+            *out = newTextObject(state_, doc_, shape_);
+        });
+    }
+
+    // For ranges, which take shapes of their own document only.
+    const EntryPtr& document() const { return doc_; }
+    model::Id id() const { return shape_; }
 
 private:
+    static constexpr const char16_t* actOnSelected =
+        u"the selection is not one shape; act on the selected shapes one by one";
+
+    Offset offset(double dx, double dy) {
+        const int32_t unit = openDocument(doc_).unit;
+        return Offset{coordinateFrom(dx, unit), coordinateFrom(dy, unit)};
+    }
+
+    // Changes the shape as one step; with `onCopy` a copy made directly in
+    // front of it (fresh ids throughout) takes the change instead and the
+    // shape stays as it was. Returns the id of the shape changed.
+    model::Id transform(const std::u16string& step, bool onCopy,
+                        const std::function<void(model::Shape&)>& change) {
+        ownShape(actOnSelected);
+        DocumentEntry& d = openDocument(doc_);
+        model::Shape next = shape();
+        change(next);
+        if (!onCopy) {
+            if (next != shape())
+                changeInPlace(step, [&](model::Shape& s) { s = std::move(next); });
+            return shape_;
+        }
+        giveIds(*state_, next);
+        const model::Id copy = next.id;
+        state_->editInPlace(d, step, [&](model::Drawing& target) {
+            const model::Location loc = placeIn(d, target, shape_);
+            auto& list = *loc.siblings;
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(loc.index) + 1, std::move(next));
+        });
+        return copy;
+    }
+
+    // Scales about the lower-left corner of the shape's box so that the
+    // box gets the size asked for along one axis.
+    void resize(double value, bool horizontal) {
+        ownShape(actOnSelected);
+        const double size = coordinateFrom(value, openDocument(doc_).unit);
+        if (!(size > 0))
+            fail(E_INVALIDARG, u"a size must be above 0");
+        const auto box = model::bounds(shape());
+        const double now = box ? (horizontal ? box->width : box->height) : 0;
+        if (!(now > 0))
+            fail(E_FAIL, horizontal ? u"the shape has no width to scale"
+                                    : u"the shape has no height to scale");
+        const double k = size / now;
+        const model::Matrix by = model::translation(-box->x, -box->y)
+                                     .then(horizontal ? model::scaling(k, 1) : model::scaling(1, k))
+                                     .then(model::translation(box->x, box->y));
+        transform(u"Size", doc_->applyToDuplicate,
+                  [&](model::Shape& s) { s.matrix = s.matrix.then(by); });
+    }
+
     // One change to this shape that cannot fail once it starts.
     template <class F> void changeInPlace(const std::u16string& step, F&& change) {
         DocumentEntry& d = openDocument(doc_);
@@ -674,6 +723,16 @@ private:
     EntryPtr doc_;
     model::Id shape_;
 };
+
+std::optional<ShapesOfObject> shapesOfObject(IVGShape* shape) {
+    auto* mine = dynamic_cast<ShapeObject*>(shape);
+    if (!mine)
+        return std::nullopt;
+    const EntryPtr& doc = mine->document();
+    if (mine->id() != 0)
+        return ShapesOfObject{doc, {mine->id()}};
+    return ShapesOfObject{doc, openDocument(doc).drawing.selection};
+}
 
 } // namespace
 

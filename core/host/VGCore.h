@@ -48,6 +48,9 @@ struct IVGFountainColor;
 struct IVGStructSaveAsOptions;
 struct IVGStructImportOptions;
 struct IVGImportFilter;
+struct IVGOutlineStyle;
+struct IVGText;
+struct IVGTextRange;
 
 // Shape type codes. 3, 5 and 6 are the host's; the rest are this host's own.
 enum ShapeType : int32_t {
@@ -139,6 +142,20 @@ struct IVGApplication : IDispatch {
     // New, independent save and import options at their defaults.
     virtual HRESULT CreateStructSaveAsOptions(IVGStructSaveAsOptions** out) = 0;
     virtual HRESULT CreateStructImportOptions(IVGStructImportOptions** out) = 0;
+    // A new, empty shape range of the active document, to be filled with
+    // Add; it refers to shapes, it does not hold them.
+    virtual HRESULT CreateShapeRange(IVGShapeRange** out) = 0;
+    // New colours, values of their own: CMYK with each ink 0..100, and the
+    // registration colour (every separation at full strength).
+    virtual HRESULT CreateCMYKColor(double cyan, double magenta, double yellow, double black,
+                                    IVGColor** out) = 0;
+    virtual HRESULT CreateRegistrationColor(IVGColor** out) = 0;
+    // An outline style of `dashCount` dashes (1..16) from the integer array
+    // dashes[lowerBound..upperBound] (its first element at dashes[0]): each
+    // element gives a dash's length in outline widths, 0 or missing the
+    // host's own length; docs/host.md gives the pattern.
+    virtual HRESULT CreateOutlineStyle(int32_t dashCount, const int32_t* dashes, int32_t lowerBound,
+                                       int32_t upperBound, IVGOutlineStyle** out) = 0;
 };
 
 struct IVGDocuments : IDispatch {
@@ -187,6 +204,14 @@ struct IVGDocument : IDispatch {
     // the options' file version; the document then belongs to that file.
     // `options` null writes the host's own version.
     virtual HRESULT SaveAs(const char16_t* fileName, IVGStructSaveAsOptions* options) = 0;
+    // The shapes a user can select now: the top-level shapes of the active
+    // page's visible layers, front first (a live collection).
+    virtual HRESULT get_SelectableShapes(IVGShapes** out) = 0;
+    // When true, Move, Rotate and setting a size act on a duplicate of the
+    // shape, made in front of it, and leave the shape itself as it was.
+    // Default false.
+    virtual HRESULT get_ApplyToDuplicate(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_ApplyToDuplicate(VARIANT_BOOL value) = 0;
 };
 
 struct IVGPages : IDispatch {
@@ -218,6 +243,34 @@ struct IVGLayer : IDispatch {
     // file is read by the handle's Finish().
     virtual HRESULT Import(const char16_t* fileName, int32_t filter,
                            IVGStructImportOptions* options, IVGImportFilter** out) = 0;
+    // New shapes on this layer (in front of its others), in the document's
+    // unit, no fill, the host's default outline (0.2 mm in CMYK black):
+    // a straight line from (x1, y1) to (x2, y2);
+    virtual HRESULT CreateLineSegment(double x1, double y1, double x2, double y2,
+                                      IVGShape** out) = 0;
+    // a rectangle with its lower-left corner at (x, y) and corner radii,
+    // each at most half the shorter side;
+    virtual HRESULT CreateRectangle2(double x, double y, double width, double height,
+                                     double radiusUpperLeft, double radiusUpperRight,
+                                     double radiusLowerRight, double radiusLowerLeft,
+                                     IVGShape** out) = 0;
+    // an ellipse by its centre and radii (radius2 0: a circle); equal start
+    // and end angles make it whole, else it is the arc from start to end
+    // (degrees, 0 along +x, counter-clockwise), closed through the centre
+    // with `pie`;
+    virtual HRESULT CreateEllipse2(double centerX, double centerY, double radius1, double radius2,
+                                   double startAngle, double endAngle, VARIANT_BOOL pie,
+                                   IVGShape** out) = 0;
+    // an artistic text with its box's left at `left` and bottom at
+    // `bottom`, filled black. Optional attributes, each with its value for
+    // "unspecified": language 0, character set -1, font null or empty (the
+    // host's default font), size below 0 (12 points), bold and italic -2
+    // (else 0 off, 1 on), underline 7 (else 0 none, 1 single), alignment 6
+    // (else 1 left, the one alignment of this host).
+    virtual HRESULT CreateArtisticText(double left, double bottom, const char16_t* text,
+                                       int32_t language, int32_t charSet, const char16_t* font,
+                                       double size, int32_t bold, int32_t italic, int32_t underline,
+                                       int32_t alignment, IVGShape** out) = 0;
 };
 
 struct IVGShapes : IDispatch {
@@ -256,6 +309,15 @@ struct IVGShapeRange : IDispatch {
     // Removes the range's shapes (with what lies inside them) from the
     // drawing; shapes already gone are passed over.
     virtual HRESULT Delete() = 0;
+    // Adds a shape of the same document at the end (once: a shape already
+    // in the range stays where it is; the selection shape adds the shapes
+    // selected then); RemoveAll empties the range. Neither changes the
+    // drawing.
+    virtual HRESULT Add(IVGShape* shape) = 0;
+    virtual HRESULT RemoveAll() = 0;
+    // Sets the outline of every shape of the range: `width` below 0, a null
+    // colour or a null style leave that attribute as it is.
+    virtual HRESULT SetOutlineProperties(double width, IVGColor* color, IVGOutlineStyle* style) = 0;
 };
 
 struct IVGShape : IDispatch {
@@ -311,6 +373,26 @@ struct IVGShape : IDispatch {
     virtual HRESULT ClearTransformations() = 0;
     // Makes this shape alone the document's selection.
     virtual HRESULT CreateSelection() = 0;
+    // A copy of the shape (with its members and contents) moved by (dx, dy)
+    // of the document's unit, in front of it. This and the transformations
+    // below act on one shape: the selection shape refuses them.
+    virtual HRESULT Duplicate(double dx, double dy, IVGShape** out) = 0;
+    // Moves by (dx, dy) of the document's unit.
+    virtual HRESULT Move(double dx, double dy) = 0;
+    // Turns by `angle` degrees (positive counter-clockwise) about the
+    // centre of the shape's box.
+    virtual HRESULT Rotate(double angle) = 0;
+    // Scales the shape to this width (height) of its box, its box's
+    // lower-left corner staying where it is; the size must be above 0.
+    virtual HRESULT put_SizeWidth(double value) = 0;
+    virtual HRESULT put_SizeHeight(double value) = 0;
+    // The box of the shape (the selection shape: of the selected shapes
+    // together), with `useOutline` widened by half of every outline's
+    // width; all 0 for an empty selection.
+    virtual HRESULT GetBoundingBox(double* x, double* y, double* width, double* height,
+                                   VARIANT_BOOL useOutline) = 0;
+    // The text of an artistic text shape; fails for other shapes.
+    virtual HRESULT get_Text(IVGText** out) = 0;
 };
 
 // A colour. One obtained from a fill, a fountain stop or an outline stands
@@ -332,6 +414,9 @@ struct IVGFill : IDispatch {
     virtual HRESULT get_UniformColor(IVGColor** out) = 0;
     // The fountain of a fill of type 2; fails for other fills.
     virtual HRESULT get_Fountain(IVGFountainFill** out) = 0;
+    virtual HRESULT ApplyNoFill() = 0;
+    // Fills with a copy of `color` (a colour made by this host).
+    virtual HRESULT ApplyUniformFill(IVGColor* color) = 0;
 };
 
 struct IVGFountainFill : IDispatch {
@@ -407,6 +492,39 @@ struct IVGImportFilter : IDispatch {
 struct IVGOutline : IDispatch {
     virtual HRESULT get_Width(double* out) = 0;
     virtual HRESULT get_Color(IVGColor** out) = 0;
+    // Width in the document's unit, 0 or more (0: no outline drawn).
+    virtual HRESULT put_Width(double value) = 0;
+    // A copy of `color` (a colour made by this host).
+    virtual HRESULT put_Color(IVGColor* color) = 0;
+    // As IVGShapeRange::SetOutlineProperties, for this shape.
+    virtual HRESULT SetProperties(double width, IVGColor* color, IVGOutlineStyle* style) = 0;
+    // No outline: width 0, no colour, solid.
+    virtual HRESULT SetNoOutline() = 0;
+};
+
+// A dash pattern for outlines; a value owned by whoever created it.
+struct IVGOutlineStyle : IDispatch {
+    virtual HRESULT get_DashCount(int32_t* out) = 0;
+};
+
+// The text of an artistic text shape.
+struct IVGText : IDispatch {
+    // A part of the text by selector: 2 is the whole text (the one part
+    // this host offers; other selectors fail).
+    virtual HRESULT get_Range(int32_t selector, IVGTextRange** out) = 0;
+};
+
+struct IVGTextRange : IDispatch {
+    // Font (null or empty: unchanged), size in points (below 0:
+    // unchanged), bold and italic (0 off, 1 on, -2 unchanged), underline
+    // (0 none, 1 single, 7 unchanged). The text's box follows its new
+    // extent; a scaling the shape had stays.
+    virtual HRESULT SetCharAttributes(const char16_t* font, double size, int32_t bold,
+                                      int32_t italic, int32_t underline) = 0;
+    // Alignment: 1 left (this host's one alignment), 6 unchanged.
+    virtual HRESULT SetParaAttributes(int32_t alignment) = 0;
+    // Replaces the text; the box follows as above.
+    virtual HRESULT put_Text(const char16_t* text) = 0;
 };
 
 // A document's window, as application events pass it.
@@ -537,6 +655,9 @@ constexpr GUID IID_IVGFountainColor = MOSVIK_HOST_IID(0x26);
 constexpr GUID IID_IVGStructSaveAsOptions = MOSVIK_HOST_IID(0x27);
 constexpr GUID IID_IVGStructImportOptions = MOSVIK_HOST_IID(0x28);
 constexpr GUID IID_IVGImportFilter = MOSVIK_HOST_IID(0x29);
+constexpr GUID IID_IVGOutlineStyle = MOSVIK_HOST_IID(0x2a);
+constexpr GUID IID_IVGText = MOSVIK_HOST_IID(0x2b);
+constexpr GUID IID_IVGTextRange = MOSVIK_HOST_IID(0x2c);
 #undef MOSVIK_HOST_IID
 
 } // namespace mosvik::com

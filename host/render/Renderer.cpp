@@ -4,11 +4,14 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -50,13 +53,28 @@ double glyphScale(const Text& t) {
     return t.size * millimetresPerInch / pointsPerInch / glyphPixels;
 }
 
+// Metrics of a font at the glyph size. Making them asks the font system
+// each time, which costs far more than the measuring; each thread keeps
+// its own (font metrics are not shared between threads), a few fonts each.
+const QFontMetricsF& metricsOf(const QFont& font) {
+    thread_local std::vector<std::pair<QString, QFontMetricsF>> cache;
+    const QString key = font.key();
+    for (const auto& [k, m] : cache)
+        if (k == key)
+            return m;
+    if (cache.size() >= 32)
+        cache.erase(cache.begin());
+    cache.emplace_back(key, QFontMetricsF(font));
+    return cache.back().second;
+}
+
 QStringList linesOf(const Text& t) {
     return QString::fromStdU16String(t.text).split(QLatin1Char('\n'));
 }
 
 QPainterPath textPath(const Shape& s) {
     const QFont font = fontOf(s.text);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF& metrics = metricsOf(font);
     const double k = glyphScale(s.text);
     const QRectF box = boxRect(s);
     const double top = box.y() + box.height();
@@ -307,7 +325,7 @@ QPainterPath shapePath(const Shape& s) {
 }
 
 QSizeF textExtent(const Text& text) {
-    const QFontMetricsF metrics(fontOf(text));
+    const QFontMetricsF& metrics = metricsOf(fontOf(text));
     const double k = glyphScale(text);
     double widest = 0;
     const QStringList lines = linesOf(text);
@@ -317,11 +335,11 @@ QSizeF textExtent(const Text& text) {
 }
 
 double textAscent(const Text& text) {
-    return QFontMetricsF(fontOf(text)).ascent() * glyphScale(text);
+    return metricsOf(fontOf(text)).ascent() * glyphScale(text);
 }
 
 double textLineSpacing(const Text& text) {
-    return QFontMetricsF(fontOf(text)).lineSpacing() * glyphScale(text);
+    return metricsOf(fontOf(text)).lineSpacing() * glyphScale(text);
 }
 
 void renderPage(QPainter& painter, const Page& page, const RenderOptions& options) {
