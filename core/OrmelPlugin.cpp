@@ -12,6 +12,7 @@
 #include "framework/AllCommand.h"
 #include "framework/MainForm.h"
 #include "framework/ToolkitApplication.h"
+#include "marks/CropMark.h"
 #include "platform/DebugOutput.h"
 
 #include <exception>
@@ -261,6 +262,8 @@ HRESULT OrmelPlugin::ExecuteCommand(const std::u16string& commandId) {
                 openWindow<TfOnekeyPS>(app);
                 break;
             case CommandAction::CropMarks:
+                openWindow<TfCropMark>(app);
+                break;
             case CommandAction::Qrcode:
             case CommandAction::SelectSimilar:
                 // These tools' windows are not part of this build yet.
