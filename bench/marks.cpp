@@ -98,7 +98,9 @@ void Marks(benchmark::State& state) {
     state.counters["bare_ms"] = bare / state.iterations();
     state.counters["ratio"] = run / bare;
 }
-BENCHMARK(Marks)->Arg(1)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Ten runs each: the first run of a process also loads the fonts of the
+// colour bar letters, which later runs find loaded.
+BENCHMARK(Marks)->Arg(1)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
