@@ -174,7 +174,9 @@ std::vector<TArea> HalfAreas(const TPageBox& page, bool horizontal) {
     if (horizontal) {
         r.width = page.width;
         r.height = page.height / 2;
-        r.y = page.height / 2;
+        // Measured from the page's own corner: a page that was moved off
+        // the origin is still cut through its middle.
+        r.y = page.y + page.height / 2;
         halves.push_back(r);
         r.y = page.y;
         halves.push_back(r);
@@ -182,7 +184,7 @@ std::vector<TArea> HalfAreas(const TPageBox& page, bool horizontal) {
         r.width = page.width / 2;
         r.height = page.height;
         halves.push_back(r);
-        r.x = page.width / 2;
+        r.x = page.x + page.width / 2;
         halves.push_back(r);
     }
     return halves;

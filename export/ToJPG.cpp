@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/UiThread.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <chrono>
@@ -42,10 +44,12 @@ double systemNow() {
 // The default save location: the user's Pictures folder where the Windows
 // build used "D:\".
 QString defaultLocation() {
-    QString pictures = GetSpecialFolderPath(39);
-    if (pictures.isEmpty())
-        pictures = QDir::homePath();
-    return pictures;
+    // A fresh account may have no Pictures folder yet: exporting into a
+    // folder that is not there would fail on the first try.
+    const QString pictures = GetSpecialFolderPath(39);
+    if (!pictures.isEmpty() && QDir(pictures).exists())
+        return pictures;
+    return QDir::homePath();
 }
 
 template <class T> T* named(T* widget, const char* name) {
@@ -80,7 +84,7 @@ public:
                               option.state.testFlag(QStyle::State_Selected));
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(0, 13);
+        return QSize(0, window_->LogRowHeight());
     }
 
 private:
@@ -319,6 +323,17 @@ void TfToJPG::BuildControls() {
             guarded(this, &TfToJPG::chk_InculdePagenameClick));
     connect(cbb_Filetype, qOverload<int>(&QComboBox::currentIndexChanged), this,
             guarded(this, &TfToJPG::cbb_FiletypeChange));
+    // An editable list shows its value among its items: opening it lands on
+    // the current value, and Return there keeps it.
+    for (QComboBox* box : {cbb_Resolution, cbb_Scale})
+        connect(box, &QComboBox::editTextChanged, this, [box](const QString& text) {
+            const int index = box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+            if (index >= 0 && index != box->currentIndex()) {
+                const QSignalBlocker quiet(box);
+                box->setCurrentIndex(index);
+                box->setEditText(text);
+            }
+        });
 
     // Key preview: the window sees keys before its controls do.
     installEventFilter(this);
@@ -447,8 +462,17 @@ void TfToJPG::lst1DrawItem(QPainter& painter, int index, const QRect& rect, bool
         painter.setPen(lst1->palette().color(QPalette::WindowText));
     }
     painter.setFont(lst1->font());
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     painter.restore();
+}
+
+int TfToJPG::LogRowHeight() const {
+    // Lines mix Latin and Chinese, and the Chinese glyphs come from a
+    // fallback font that is taller than the list's own: measure both, so
+    // no descender or stroke is cut off. 13 pixels at the least.
+    const QFontMetrics metrics(lst1->font());
+    const int tallest = metrics.boundingRect(QStringLiteral("Qg_|处理页面")).height();
+    return std::max({13, metrics.height(), tallest + 2});
 }
 
 void TfToJPG::FormKeyPress(int key) {
@@ -472,6 +496,16 @@ void TfToJPG::FormKeyPress(int key) {
 }
 
 bool TfToJPG::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !QApplication::activePopupWidget()) {
+        // Return is the default key of "导出", as in a dialog, wherever the
+        // focus is; an open list keeps it to choose its item.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (btn_Export->isEnabled() && btn_Export->isVisible())
+                btn_Export->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Esc is the cancel key of "退出" while that button can take it; only
@@ -608,6 +642,13 @@ void TfToJPG::SelectionChange() {
 
 void TfToJPG::DocumentOpen(IVGDocument*, const QString&) {
     SetName();
+}
+
+void TfToJPG::WindowActivate(IVGDocument*, IVGWindow*) {
+    // The name follows the document being worked on; a run keeps the name
+    // it started with.
+    if (!running_)
+        SetName();
 }
 
 void TfToJPG::DocumentNew(IVGDocument*, bool, const QString&, bool) {

@@ -68,6 +68,8 @@ public:
     void SetName();
     void AddLogLine(const QString& text);
     void FormKeyPress(int key);
+    // Height of a progress line: the list font's, fallback fonts included.
+    int LogRowHeight() const;
     // Draws the progress line `index` into `rect`.
     void lst1DrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
 
@@ -126,6 +128,7 @@ protected:
                      bool IncludeGraphics) override;
     void DocumentClose(com::IVGDocument* Doc) override;
     void SelectionChange() override;
+    void WindowActivate(com::IVGDocument* Doc, com::IVGWindow* Window) override;
 
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -35,7 +35,7 @@ protected:
     void SetUp() override { open(); }
     void TearDown() override { close(); }
 
-    void open(int hostVersion = 18, QString plugin = defaultPluginPath()) {
+    void open(int hostVersion = 18, QString plugin = QStringLiteral(MOSVIK_TEST_PLUGIN)) {
         session = std::make_unique<HostSession>(std::move(plugin));
         session->host().setVersion(hostVersion);
         window = std::make_unique<MainWindow>(session->host());

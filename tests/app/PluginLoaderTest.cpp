@@ -16,7 +16,8 @@ TEST(PluginLoader, LoadsStartsAndUnloadsTheRealLibrary) {
     host::Application host;
     const auto baseline = host.refCount();
     PluginLoader loader;
-    ASSERT_TRUE(loader.load(defaultPluginPath(), host.com())) << loader.error().toStdString();
+    ASSERT_TRUE(loader.load(QStringLiteral(MOSVIK_TEST_PLUGIN), host.com()))
+        << loader.error().toStdString();
     EXPECT_EQ(host.sinkCount(), 1);
     host.raiseStart();
     EXPECT_EQ(host.pluginCommands().size(), 11u);
@@ -25,7 +26,7 @@ TEST(PluginLoader, LoadsStartsAndUnloadsTheRealLibrary) {
     EXPECT_EQ(host.sinkCount(), 0);
     EXPECT_TRUE(host.pluginCommands().empty());
     EXPECT_EQ(host.refCount(), baseline);
-    EXPECT_EQ(loader.log().first(), "dlopen " + defaultPluginPath());
+    EXPECT_EQ(loader.log().first(), "dlopen " + QStringLiteral(MOSVIK_TEST_PLUGIN));
     EXPECT_EQ(loader.log().last(), "dlclose");
 }
 

@@ -35,7 +35,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    HostSession session{defaultPluginPath()};
+    HostSession session{QStringLiteral(MOSVIK_TEST_PLUGIN)};
     QString outText, errText;
     QTextStream out{&outText}, errors{&errText};
     BatchRunner runner{session, out};

@@ -1,11 +1,14 @@
 // The batch runner driving the real plug-in library, loaded with dlopen
 // from the build folder, through a host session.
 #include "BatchFixture.h"
+#include "app/PluginLoader.h"
 
 #include "core/host/HostError.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -193,6 +196,34 @@ TEST_F(BatchRunnerTest, DisabledCommandIsRefusedLikeAGreyedButton) {
     // No document: the plug-in disables its commands.
     EXPECT_EQ(run("command mosvik1_页面适配\n"), 1);
     EXPECT_TRUE(errText.contains("is disabled"));
+}
+
+} // namespace
+} // namespace mosvik::app
+
+namespace mosvik::app {
+namespace {
+
+// Scripts drive a copy of the library: the settings file beside the
+// library a user starts stays as it was.
+TEST_F(BatchRunnerTest, ScriptsLeaveTheSettingsOfTheBuiltLibraryAlone) {
+    const QString builtSettings =
+        QFileInfo(defaultPluginPath()).absoluteDir().filePath(QStringLiteral("mosvik1.ini"));
+    const QFileInfo before(builtSettings);
+    const bool existed = before.exists();
+    const QDateTime written = existed ? before.lastModified() : QDateTime();
+    session.host().newDocument(u"图");
+    session.host().addShape(session.host().activeDocument(),
+                            host::model::shape(com::ShapeRectangle, 0, 0, 10, 10));
+    ASSERT_EQ(run(QStringLiteral("command mosvik1_导出图片\nwindow TfToJPG\nset cbb_Resolution 30\n"
+                                 "close\n")),
+              0)
+        << errText.toStdString();
+    const QFileInfo after(builtSettings);
+    EXPECT_EQ(after.exists(), existed);
+    if (existed) {
+        EXPECT_EQ(after.lastModified(), written);
+    }
 }
 
 } // namespace

@@ -66,7 +66,7 @@ const Shape* named(const Drawing& d, const std::u16string& name) {
 
 QString copyOfLibrary(const QTemporaryDir& dir) {
     const QString copy = dir.filePath("mosvik1.cpg");
-    QFile::copy(defaultPluginPath(), copy);
+    QFile::copy(QStringLiteral(MOSVIK_TEST_PLUGIN), copy);
     return copy;
 }
 

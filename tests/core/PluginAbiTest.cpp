@@ -71,7 +71,7 @@ constexpr Guid kNull = {};
 class PluginAbi : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto path = QDir(QCoreApplication::applicationDirPath()).filePath("mosvik1.cpg");
+        const auto path = QStringLiteral(MOSVIK_TEST_PLUGIN);
         lib = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
         attach = reinterpret_cast<int32_t (*)(Plugin**)>(dlsym(lib, "AttachPlugin"));

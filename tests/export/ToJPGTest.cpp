@@ -153,7 +153,10 @@ TEST_F(ToJPGTest, OpensWithItsControlsAndDefaults) {
     EXPECT_TRUE(window->chklst_Documents->isHidden());
     EXPECT_EQ(window->grp3->title(), "页面范围");
     EXPECT_EQ(window->edt_Location->toolTip(), "图片保存的位置");
-    EXPECT_EQ(window->edt_Location->text(), GetSpecialFolderPath(39));
+    // The Pictures folder where the account has one, else the home folder.
+    const QString pictures = GetSpecialFolderPath(39);
+    EXPECT_EQ(window->edt_Location->text(),
+              QDir(pictures).exists() ? pictures : QDir::homePath());
     EXPECT_EQ(window->edt_fileName->text(), "海报");
     EXPECT_EQ(window->edt_PagezNum->text(), "1");
     EXPECT_FALSE(window->edt_PagezNum->isEnabled());
@@ -420,7 +423,8 @@ TEST_F(ToJPGTest, EscClosesTheIdleWindowAndLogLinesAreDrawn) {
     window->AddLogLine("^红色的行");
     window->AddLogLine("普通的行");
     EXPECT_EQ(window->lst1->currentRow(), 1);
-    EXPECT_EQ(window->lst1->visualItemRect(window->lst1->item(0)).height(), 13);
+    EXPECT_EQ(window->lst1->visualItemRect(window->lst1->item(0)).height(),
+              window->LogRowHeight());
 
     QImage line(200, 13, QImage::Format_ARGB32);
     auto draw = [&](int index) {
@@ -576,6 +580,89 @@ TEST_F(ToJPGTest, RunTakesTheWindowsValues) {
               QStringList({"^开始处理", "导出文档", "  导出文档别的", "^开始处理文档:别的"}));
     EXPECT_EQ(window->edt_fileName->text(), "别的"); // SetName from the worker
     EXPECT_EQ(window->outFileName, "图");
+}
+
+} // namespace
+} // namespace mosvik::test
+
+namespace mosvik::test {
+namespace {
+
+// Keys and lists as a person uses them, names that follow the document
+// being worked on, readable log lines, and a default folder that exists.
+class ToJPGUseTest : public ToJPGTest {};
+
+TEST_F(ToJPGUseTest, ReturnAnywhereStartsTheExportAndEscStillLeaves) {
+    newDocument(1, {1});
+    ASSERT_TRUE(open());
+    window->show();
+    window->edt_Location->setText(folder.path());
+    window->cbb_Filetype->setCurrentText("PNG");
+    window->cbb_Resolution->setEditText("30");
+    for (QWidget* focus : {static_cast<QWidget*>(window->edt_fileName),
+                           static_cast<QWidget*>(window->cbb_Resolution)}) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(focus, &enter);
+        waitForRun();
+    }
+    EXPECT_EQ(filesWritten().size(), 1u) << "the same name, written twice";
+    EXPECT_FALSE(window->LogLines().isEmpty());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window->edt_fileName, &esc);
+    flushDeletes();
+    EXPECT_FALSE(window);
+}
+
+TEST_F(ToJPGUseTest, EditableListsShowTheirValueAmongTheirItems) {
+    newDocument(1, {1});
+    writeIni("[导出图片]\n分辨率=150\n缩放倍数=2\n");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(window->cbb_Resolution->currentText(), "150");
+    EXPECT_EQ(window->cbb_Resolution->itemText(window->cbb_Resolution->currentIndex()), "150");
+    window->cbb_Resolution->setEditText("600");
+    EXPECT_EQ(window->cbb_Resolution->itemText(window->cbb_Resolution->currentIndex()), "600");
+    // A value that is no item keeps its text.
+    window->cbb_Scale->setEditText("1.7");
+    EXPECT_EQ(window->cbb_Scale->currentText(), "1.7");
+}
+
+TEST_F(ToJPGUseTest, TheNameFollowsTheDocumentBeingWorkedOn) {
+    const auto first = newDocument(1, {1}, u"一.cdr");
+    const auto second = newDocument(1, {1}, u"二.cdr");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(window->edt_fileName->text(), "二");
+    host.activateDocument(first);
+    host.raiseWindowActivate(first);
+    EXPECT_EQ(window->edt_fileName->text(), "一");
+    host.activateDocument(second);
+    host.raiseWindowActivate(second);
+    EXPECT_EQ(window->edt_fileName->text(), "二");
+}
+
+TEST_F(ToJPGUseTest, LogRowsAreTallEnoughForTheirGlyphs) {
+    newDocument(1, {1});
+    ASSERT_TRUE(open());
+    const QFontMetrics metrics(window->lst1->font());
+    EXPECT_GE(window->LogRowHeight(), 13);
+    EXPECT_GE(window->LogRowHeight(), metrics.height());
+    EXPECT_GE(window->LogRowHeight(), metrics.boundingRect(QStringLiteral("处Q_")).height());
+}
+
+TEST_F(ToJPGUseTest, TheDefaultFolderExistsOnAFreshAccount) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    newDocument(1, {1});
+    ASSERT_TRUE(open());
+    const QString location = window->edt_Location->text();
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_TRUE(QDir(location).exists()) << location.toStdString();
+    EXPECT_EQ(QDir(location).absolutePath(), QDir(home.path()).absolutePath());
 }
 
 } // namespace
