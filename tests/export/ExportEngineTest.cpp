@@ -3,6 +3,8 @@
 // Cases that need written files run once the host exports bitmaps.
 #include "ExportFixture.h"
 
+#include <QImage>
+
 #include "core/host/HostText.h"
 
 #include <QFile>
@@ -245,6 +247,43 @@ TEST_F(ExportFilesTest, HalvesTakeFollowingNumbers) {
     expected.sort();
     EXPECT_EQ(filesWritten(), expected);
     EXPECT_EQ(engine.ind, 2);
+}
+
+// A page moved off the origin: each half shows its own side of the page,
+// read back from the pixels (left half red, right half blue).
+TEST_F(ExportFilesTest, HalvesOfAMovedPageCoverItsTwoSides) {
+    const auto doc = host.newDocument(u"移动.cdr");
+    host.edit(doc, u"move", [](host::model::Drawing& d) {
+        d.pages[0].x = 100;
+        d.pages[0].y = 50;
+        d.pages[0].width = 200;
+        d.pages[0].height = 100;
+    });
+    auto part = [&](double x, host::model::Color c) {
+        host::model::Shape s = host::model::shape(com::ShapeRectangle, x, 50, 100, 100);
+        s.fill = host::model::uniform(c);
+        host.addShape(doc, s);
+    };
+    part(100, host::model::rgb(255, 0, 0));
+    part(200, host::model::rgb(0, 0, 255));
+    auto settings = settingsFor(TExportRange::CurPage);
+    settings.fileType = 2; // PNG
+    settings.resolution = QStringLiteral("10");
+    settings.pageArea = true;
+    settings.pageHalf = true;
+    settings.pageHalfIndex = 0; // split vertically: left, then right
+    TRecordingView view;
+    TExportEngine engine(host.com(), settings, view);
+    engine.RunExport();
+    const QStringList files = filesWritten();
+    ASSERT_EQ(files.size(), 2) << view.lines.join('\n').toStdString();
+    for (const QString& name : files) {
+        const QImage image(QDir(folder.path()).filePath(name));
+        ASSERT_FALSE(image.isNull());
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        const bool left = name.contains(QStringLiteral("1前"));
+        EXPECT_EQ(middle, left ? QColor(255, 0, 0) : QColor(0, 0, 255)) << name.toStdString();
+    }
 }
 
 TEST_F(ExportFilesTest, ScaleZeroAndHugeImagesWriteNothing) {
