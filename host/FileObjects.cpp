@@ -2,6 +2,7 @@
 #include "ComObject.h"
 #include "Objects.h"
 #include "files/PictureImport.h"
+#include "files/SvgImport.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@ using namespace com;
 namespace {
 
 constexpr int32_t importFilterPsd = 788;
+constexpr int32_t importFilterSvg = 1345;
 constexpr int32_t defaultFileVersion = 18;
 constexpr int32_t highestImportResolution = 100000;
 constexpr double millimetresPerInch = 25.4;
@@ -86,10 +88,10 @@ private:
 class ImportFilterObject final : public ComObject<IVGImportFilter> {
 public:
     ImportFilterObject(StatePtr state, EntryPtr doc, ShapeSource target, std::u16string fileName,
-                       int32_t resolution, bool fitToSelection)
+                       int32_t filter, int32_t resolution, bool fitToSelection)
         : ComObject(std::move(state)), doc_(std::move(doc)), target_(target),
-          fileName_(std::move(fileName)), resolution_(resolution), fitToSelection_(fitToSelection) {
-    }
+          fileName_(std::move(fileName)), filter_(filter), resolution_(resolution),
+          fitToSelection_(fitToSelection) {}
 
     HRESULT Finish() override {
         return call("IVGImportFilter.Finish", [&] {
@@ -97,6 +99,10 @@ public:
                 fail(E_FAIL, u"this import has been finished already");
             finished_ = true;
             DocumentEntry& d = openDocument(doc_);
+            if (filter_ == importFilterSvg) {
+                finishSvg(d);
+                return;
+            }
             model::Shape picture;
             picture.type = ShapeBitmap;
             try {
@@ -116,6 +122,49 @@ public:
     }
 
 private:
+    // The shapes of the file's first page become one group, centred on the
+    // active page, in front of the target's shapes, and selected.
+    void finishSvg(DocumentEntry& d) {
+        model::Drawing file;
+        try {
+            file = files::loadSvg(QString::fromStdU16String(fileName_));
+        } catch (const files::SvgError& e) {
+            fail(E_FAIL, fromUtf8(e.what()));
+        }
+        std::vector<model::Shape> shapes;
+        if (!file.pages.empty())
+            for (model::Layer& layer : file.pages.front().layers)
+                for (model::Shape& s : layer.shapes)
+                    shapes.push_back(std::move(s));
+        if (shapes.empty())
+            fail(E_FAIL, u"the SVG file holds no shapes");
+        model::Shape imported = shapes.size() == 1 && shapes.front().type == ShapeGroup
+                                    ? std::move(shapes.front())
+                                    : model::group(std::move(shapes));
+        giveIds(imported);
+        const model::Id id = imported.id;
+        state_->edit(d, u"Import", [&](model::Drawing& drawing) {
+            Slot slot = targetSlot(drawing);
+            const model::Page* page = model::findPage(drawing, drawing.activePage);
+            if (!page)
+                page = slot.page;
+            if (auto box = model::bounds(imported))
+                model::move(imported, page->x + page->width / 2 - (box->x + box->width / 2),
+                            page->y + page->height / 2 - (box->y + box->height / 2));
+            slot.list->insert(slot.list->begin() + static_cast<std::ptrdiff_t>(slot.index),
+                              std::move(imported));
+            drawing.selection = {id};
+        });
+    }
+
+    void giveIds(model::Shape& s) {
+        s.id = state_->newId();
+        for (model::Shape& c : s.children)
+            giveIds(c);
+        for (model::Shape& c : s.powerClip)
+            giveIds(c);
+    }
+
     // The list the picture goes into, and where in it.
     struct Slot {
         std::vector<model::Shape>* list = nullptr;
@@ -177,6 +226,7 @@ private:
     EntryPtr doc_;
     ShapeSource target_;
     std::u16string fileName_;
+    int32_t filter_;
     int32_t resolution_;
     bool fitToSelection_;
     bool finished_ = false;
@@ -199,8 +249,8 @@ IVGImportFilter* newImportFilterObject(const StatePtr& state, const EntryPtr& do
     const std::u16string name = fileName ? std::u16string(fileName) : std::u16string();
     if (name.empty())
         fail(E_INVALIDARG, u"no file name given");
-    if (filter != importFilterPsd)
-        fail(E_INVALIDARG, u"unknown import filter " + number(filter) + u" (788 PSD)");
+    if (filter != importFilterPsd && filter != importFilterSvg)
+        fail(E_INVALIDARG, u"unknown import filter " + number(filter) + u" (788 PSD, 1345 SVG)");
     int32_t resolution = 0;
     bool fit = false;
     if (options) {
@@ -210,7 +260,7 @@ IVGImportFilter* newImportFilterObject(const StatePtr& state, const EntryPtr& do
         resolution = mine->resolution();
         fit = mine->fitToSelection();
     }
-    return new ImportFilterObject(state, doc, target, name, resolution, fit);
+    return new ImportFilterObject(state, doc, target, name, filter, resolution, fit);
 }
 
 int32_t saveAsVersion(IVGStructSaveAsOptions* options) {

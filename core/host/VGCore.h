@@ -238,9 +238,11 @@ struct IVGPage : IDispatch {
 struct IVGLayer : IDispatch {
     virtual HRESULT get_Name(BSTR* out) = 0;
     virtual HRESULT get_Shapes(IVGShapes** out) = 0;
-    // Reads a picture file into this layer (filter 788 PSD) as one bitmap
-    // shape, which becomes the document's selection and active shape. The
-    // file is read by the handle's Finish().
+    // Reads a picture file into this layer: filter 788 PSD as one bitmap
+    // shape, filter 1345 SVG as one group of the shapes of its first page,
+    // centred on the active page (options unused). What came in becomes the
+    // document's selection and active shape. The file is read by the
+    // handle's Finish().
     virtual HRESULT Import(const char16_t* fileName, int32_t filter,
                            IVGStructImportOptions* options, IVGImportFilter** out) = 0;
     // New shapes on this layer (in front of its others), in the document's
