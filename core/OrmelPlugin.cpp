@@ -14,6 +14,7 @@
 #include "framework/ToolkitApplication.h"
 #include "marks/CropMark.h"
 #include "platform/DebugOutput.h"
+#include "qr/Qrcode.h"
 
 #include <exception>
 #include <memory>
@@ -265,8 +266,10 @@ HRESULT OrmelPlugin::ExecuteCommand(const std::u16string& commandId) {
                 openWindow<TfCropMark>(app);
                 break;
             case CommandAction::Qrcode:
+                openWindow<TfQrcode>(app);
+                break;
             case CommandAction::SelectSimilar:
-                // These tools' windows are not part of this build yet.
+                // This tool's window is not part of this build yet.
                 break;
             }
             return;

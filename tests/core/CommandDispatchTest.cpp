@@ -8,6 +8,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/ModulePath.h"
 #include "platform/ScriptedDialogs.h"
+#include "qr/Qrcode.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -92,6 +93,19 @@ TEST_F(DispatchTest, AWindowThatRefusesInItsCreationCheckIsNeverShown) {
     EXPECT_EQ(plugin.ExecuteCommand(u"mosvik1_导出图片"), S_OK);
     EXPECT_EQ(plugin.ExecuteCommand(u"mosvik1_导出图片"), S_OK);
     EXPECT_EQ(visibleExportWindows(), 2);
+}
+
+TEST_F(DispatchTest, TheQrCommandOpensANewQrWindowEachTimeWithoutADocument) {
+    const auto visibleQrWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<TfQrcode*>(w) && w->isVisible();
+        return n;
+    };
+    EXPECT_EQ(plugin.ExecuteCommand(u"mosvik1_二维码"), S_OK);
+    EXPECT_EQ(plugin.ExecuteCommand(u"mosvik1_二维码"), S_OK);
+    EXPECT_EQ(visibleQrWindows(), 2);
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(DispatchTest, OwnerWindowComesFromTheHostOnEveryRequest) {
