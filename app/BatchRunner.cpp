@@ -6,11 +6,15 @@
 #include "core/host/HostError.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThread>
+
+#include <functional>
 
 namespace mosvik::app {
 
@@ -34,6 +38,35 @@ void processEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Reports every modal window of the application once it is shown, from the
+// next turn of the event loop: the window's own loop, which has started by
+// then. A report still pending when the watcher goes is dropped.
+class ModalWatcher : public QObject {
+public:
+    explicit ModalWatcher(std::function<void(QWidget*)> shown) : shown_(std::move(shown)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->isModal()) {
+                const QPointer<QWidget> window(w);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, window] {
+                        if (window)
+                            shown_(window.data());
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> shown_;
+};
+
 bool anyRunGoing() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->property(BusyProperty).toBool())
@@ -51,27 +84,77 @@ BatchRunner::BatchRunner(HostSession& session, QTextStream& out)
     : session_(session), out_(out), dialogs_(out), useDialogs_(dialogs_) {}
 
 int BatchRunner::run(const QString& script, QTextStream& err) {
-    std::vector<BatchLine> lines;
     try {
-        lines = parseBatchScript(script);
+        lines_ = parseBatchScript(script);
     } catch (const BatchError& e) {
         err << e.what() << Qt::endl;
         return 1;
     }
-    for (const auto& line : lines) {
-        try {
-            if (!execute(line))
-                break;
-            processEvents();
-        } catch (const BatchError& e) {
-            err << e.what() << Qt::endl;
-            return 1;
-        } catch (const std::exception& e) {
-            err << BatchError(line.number, QString::fromUtf8(e.what())).what() << Qt::endl;
-            return 1;
-        }
+    next_ = 0;
+    quit_ = false;
+    failure_.reset();
+    ModalWatcher watcher([this](QWidget* modal) { runInsideModal(modal); });
+    QCoreApplication::instance()->installEventFilter(&watcher);
+    runLines(nullptr);
+    QCoreApplication::instance()->removeEventFilter(&watcher);
+    lines_.clear();
+    if (failure_) {
+        err << *failure_ << Qt::endl;
+        return 1;
     }
     return 0;
+}
+
+void BatchRunner::runLines(QWidget* modal) {
+    const QPointer<QWidget> window(modal);
+    while (next_ < lines_.size() && !quit_ && !failure_) {
+        if (modal && (!window || !window->isVisible()))
+            return;
+        const BatchLine& line = lines_[next_++];
+        // Nothing may escape: inside a modal window this runs from the
+        // window's event loop.
+        try {
+            if (!execute(line))
+                quit_ = true;
+            else
+                processEvents();
+        } catch (const BatchError& e) {
+            failure_ = QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            failure_ =
+                QString::fromUtf8(BatchError(line.number, QString::fromUtf8(e.what())).what());
+        }
+    }
+}
+
+void BatchRunner::runInsideModal(QWidget* modal) {
+    const QPointer<QWidget> window(modal);
+    if (!window->isVisible())
+        return;
+    const QPointer<QWidget> previous(driver_.target());
+    driver_.setTarget(modal);
+    runLines(modal);
+    // The script ended, failed or quit with the window still open; nobody
+    // else will close it, and the line that opened it must come back.
+    if (window && window->isVisible()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+            dialog->reject();
+        else
+            window->close();
+    }
+    driver_.setTarget(previous.data());
+}
+
+QPoint BatchRunner::pointArgument(const BatchLine& line, int first) const {
+    bool okX = false;
+    bool okY = false;
+    const int x = line.args[first].toInt(&okX);
+    const int y = line.args[first + 1].toInt(&okY);
+    if (!okX || !okY)
+        throw BatchError(
+            line.number,
+            QStringLiteral("\"%1\" takes whole-number coordinates X Y").arg(line.command));
+    return {x, y};
 }
 
 void BatchRunner::ensureStarted() {
@@ -206,6 +289,27 @@ bool BatchRunner::execute(const BatchLine& line) {
             throw DriverError(QStringLiteral("cannot write ") + a[0]);
     } else if (c == QLatin1String("close")) {
         driver_.close();
+    } else if (c == QLatin1String("screen-image")) {
+        QImage image(a[0]);
+        if (image.isNull())
+            throw DriverError(QStringLiteral("cannot read the picture %1").arg(a[0]));
+        useScreen_.reset();
+        screen_ = std::make_unique<platform::ImageScreen>(image);
+        useScreen_ = std::make_unique<platform::ScreenSourceOverride>(*screen_);
+    } else if (c == QLatin1String("mouse-press")) {
+        driver_.mousePress(pointArgument(line, 0));
+    } else if (c == QLatin1String("mouse-move")) {
+        driver_.mouseMove(pointArgument(line, 0));
+    } else if (c == QLatin1String("mouse-release")) {
+        driver_.mouseRelease(pointArgument(line, 0));
+    } else if (c == QLatin1String("double-click")) {
+        driver_.doubleClick(pointArgument(line, 0));
+    } else if (c == QLatin1String("right-click")) {
+        driver_.rightClick(pointArgument(line, 0));
+    } else if (c == QLatin1String("drag")) {
+        driver_.drag(pointArgument(line, 0), pointArgument(line, 2));
+    } else if (c == QLatin1String("menu")) {
+        driver_.chooseMenuItem(a[0]);
     }
     return true;
 }

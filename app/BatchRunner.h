@@ -10,9 +10,13 @@
 #include "app/HostSession.h"
 #include "app/WidgetDriver.h"
 
+#include "platform/Screen.h"
+
 #include <QTextStream>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace mosvik::app {
 
@@ -31,6 +35,14 @@ public:
 private:
     // Returns false after "quit".
     bool execute(const BatchLine& line);
+    // Runs the following lines until the script ends, fails or quits, and
+    // with `modal` given also until that window closes.
+    void runLines(QWidget* modal);
+    // A modal window (the capture overlay) runs its own event loop inside
+    // the line that opened it; the script goes on inside that loop, with the
+    // window as the target, until the window closes.
+    void runInsideModal(QWidget* modal);
+    QPoint pointArgument(const BatchLine& line, int first) const;
     void ensureStarted();
     host::DocumentId activeDocument() const;
     void waitForRuns(double seconds);
@@ -41,6 +53,15 @@ private:
     platform::DialogsOverride useDialogs_;
     WidgetDriver driver_;
     double defaultWait_ = 60;
+
+    std::vector<BatchLine> lines_;
+    std::size_t next_ = 0;
+    bool quit_ = false;
+    std::optional<QString> failure_;
+
+    // "screen-image": what the next captures freeze instead of the screen.
+    std::unique_ptr<platform::ImageScreen> screen_;
+    std::unique_ptr<platform::ScreenSourceOverride> useScreen_;
 };
 
 } // namespace mosvik::app

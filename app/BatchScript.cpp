@@ -15,12 +15,15 @@ struct Arity {
 
 const std::map<QString, Arity>& commands() {
     static const std::map<QString, Arity> table = {
-        {"host-version", {1, 1}}, {"new", {0, 0}},       {"open", {1, 1}},
-        {"page", {1, 1}},         {"select", {1, -1}},   {"command", {1, 1}},
-        {"window", {1, 1}},       {"set", {2, 2}},       {"click", {1, 1}},
-        {"key", {1, 1}},          {"answer", {1, 3}},    {"wait", {0, 1}},
-        {"save", {1, 1}},         {"dump-host", {1, 1}}, {"dump-window", {1, 1}},
-        {"close", {0, 0}},        {"quit", {0, 0}},      {"screenshot", {1, 1}},
+        {"host-version", {1, 1}},  {"new", {0, 0}},          {"open", {1, 1}},
+        {"page", {1, 1}},          {"select", {1, -1}},      {"command", {1, 1}},
+        {"window", {1, 1}},        {"set", {2, 2}},          {"click", {1, 1}},
+        {"key", {1, 1}},           {"answer", {1, 3}},       {"wait", {0, 1}},
+        {"save", {1, 1}},          {"dump-host", {1, 1}},    {"dump-window", {1, 1}},
+        {"close", {0, 0}},         {"quit", {0, 0}},         {"screenshot", {1, 1}},
+        {"screen-image", {1, 1}},  {"mouse-press", {2, 2}},  {"mouse-move", {2, 2}},
+        {"mouse-release", {2, 2}}, {"double-click", {2, 2}}, {"right-click", {2, 2}},
+        {"drag", {4, 4}},          {"menu", {1, 1}},
     };
     return table;
 }

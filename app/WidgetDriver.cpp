@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -248,6 +250,98 @@ QJsonObject WidgetDriver::describe() const {
     }
     o["controls"] = controls;
     return o;
+}
+
+} // namespace mosvik::app
+
+namespace mosvik::app {
+
+void WidgetDriver::sendMouse(QEvent::Type type, Qt::MouseButton button, const QPoint& at) {
+    QWidget* window = requireTarget();
+    if (!window->isVisible())
+        throw DriverError(QStringLiteral("window %1 is not shown").arg(windowClassName(window)));
+    QWidget* receiver = nullptr;
+    if (held_ != Qt::NoButton && mouseGrab_) {
+        receiver = mouseGrab_.data();
+    } else {
+        receiver = window->childAt(at);
+        if (!receiver)
+            receiver = window;
+    }
+    if (type == QEvent::MouseMove && held_ == Qt::NoButton && !receiver->hasMouseTracking())
+        return;
+    const QPoint global = window->mapToGlobal(at);
+    const QPointF local = receiver->mapFromGlobal(QPointF(global));
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        held_ |= button;
+        mouseGrab_ = receiver;
+    } else if (type == QEvent::MouseButtonRelease) {
+        held_ &= ~Qt::MouseButtons(button);
+    }
+    QMouseEvent event(type, local, QPointF(global), button, held_, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &event);
+    if (held_ == Qt::NoButton)
+        mouseGrab_.clear();
+}
+
+void WidgetDriver::mousePress(const QPoint& at, Qt::MouseButton button) {
+    sendMouse(QEvent::MouseButtonPress, button, at);
+}
+
+void WidgetDriver::mouseMove(const QPoint& at) {
+    sendMouse(QEvent::MouseMove, Qt::NoButton, at);
+}
+
+void WidgetDriver::mouseRelease(const QPoint& at, Qt::MouseButton button) {
+    sendMouse(QEvent::MouseButtonRelease, button, at);
+}
+
+void WidgetDriver::doubleClick(const QPoint& at) {
+    // The toolkit's order: the second press arrives as the double click.
+    mousePress(at);
+    mouseRelease(at);
+    sendMouse(QEvent::MouseButtonDblClick, Qt::LeftButton, at);
+    if (target_ && target_->isVisible())
+        mouseRelease(at);
+    else
+        held_ = Qt::NoButton;
+}
+
+void WidgetDriver::rightClick(const QPoint& at) {
+    mousePress(at, Qt::RightButton);
+    mouseRelease(at, Qt::RightButton);
+}
+
+void WidgetDriver::drag(const QPoint& from, const QPoint& to) {
+    // The pointer comes to the start first, so whatever follows the pointer
+    // (the overlay's grips) knows where it is before the press.
+    mouseMove(from);
+    mousePress(from);
+    constexpr int Steps = 4;
+    for (int i = 1; i <= Steps; ++i)
+        mouseMove(from + (to - from) * i / Steps);
+    mouseRelease(to);
+}
+
+void WidgetDriver::chooseMenuItem(const QString& item) {
+    QMenu* open = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
+            open = menu;
+    if (!open)
+        throw DriverError(QStringLiteral("no context menu is open"));
+    for (QAction* action : open->actions()) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        if (action->isSeparator() || (action->objectName() != item && text != item))
+            continue;
+        if (!action->isEnabled())
+            throw DriverError(QStringLiteral("menu item \"%1\" is disabled").arg(item));
+        open->hide();
+        action->trigger();
+        return;
+    }
+    throw DriverError(QStringLiteral("the open menu has no item \"%1\"").arg(item));
 }
 
 } // namespace mosvik::app

@@ -11,6 +11,7 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <QEvent>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -45,11 +46,29 @@ public:
     void close();
     QJsonObject describe() const;
 
+    // The mouse as a person moves it, at a point of the target window: the
+    // widget under the point gets the event (a toolbar button on it is
+    // clicked), and while a button is held every event goes to the widget
+    // that got the press, as the toolkit's own grab does.
+    void mousePress(const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
+    void mouseMove(const QPoint& at);
+    void mouseRelease(const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
+    void doubleClick(const QPoint& at);
+    void rightClick(const QPoint& at);
+    // A move to the start, press, a few moves along the way, release.
+    void drag(const QPoint& from, const QPoint& to);
+    // Chooses an item, by its name or its text, of the context menu that is
+    // open.
+    void chooseMenuItem(const QString& item);
+
 private:
     QWidget* requireTarget() const;
     QWidget* control(const QString& name) const;
+    void sendMouse(QEvent::Type type, Qt::MouseButton button, const QPoint& at);
 
     QPointer<QWidget> target_;
+    QPointer<QWidget> mouseGrab_;
+    Qt::MouseButtons held_ = Qt::NoButton;
 };
 
 } // namespace mosvik::app
