@@ -1,5 +1,6 @@
 #include "ConvertTo.h"
 
+#include "framework/Controls.h"
 #include "framework/DebugUtils.h"
 #include "framework/EventBracket.h"
 #include "framework/HandlerGuard.h"
@@ -24,11 +25,6 @@ namespace mosvik {
 using namespace com;
 
 namespace {
-
-template <class T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 void information(QWidget* owner, const QString& text) {
     platform::messageBox(owner, text, QStringLiteral("提示"), platform::MsgIcon::Information,

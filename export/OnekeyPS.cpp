@@ -30,20 +30,6 @@ constexpr int32_t ShapeTypeBitmap = 5;
 constexpr int32_t FilterPsd = 788;
 constexpr int32_t RangeSelection = 2;
 
-int32_t selectedCount(IVGDocument* doc) {
-    ComPtr<IVGShape> selection;
-    check(doc, doc->get_Selection(selection.put()));
-    if (!selection)
-        return 0;
-    ComPtr<IVGShapes> shapes;
-    check(selection, selection->get_Shapes(shapes.put()));
-    if (!shapes)
-        return 0;
-    int32_t n = 0;
-    check(shapes, shapes->get_Count(&n));
-    return n;
-}
-
 ComPtr<IVGShape> activeShape(IVGApplication* app) {
     ComPtr<IVGShape> shape;
     check(app, app->get_ActiveShape(shape.put()));
@@ -101,7 +87,7 @@ void TfOnekeyPS::Refuse(const QString& text) {
 
 QString TfOnekeyPS::SelectionRefusal() {
     auto doc = host_ops::activeDocument(FApp.get());
-    const int32_t n = selectedCount(doc.get());
+    const int32_t n = host_ops::selectedShapeCount(doc.get());
     if (n == 0)
         return QStringLiteral("请选择一个对象！");
     if (n > 1)

@@ -1,5 +1,6 @@
 #include "ToJPG.h"
 
+#include "framework/Controls.h"
 #include "framework/DebugUtils.h"
 #include "framework/HandlerGuard.h"
 #include "framework/Utils.h"
@@ -52,27 +53,10 @@ QString defaultLocation() {
     return QDir::homePath();
 }
 
-template <class T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 int32_t selectedShapeCount(IVGApplication* app) {
     ComPtr<IVGDocument> doc;
     check(app, app->get_ActiveDocument(doc.put()));
-    if (!doc)
-        return 0;
-    ComPtr<IVGShape> selection;
-    check(doc, doc->get_Selection(selection.put()));
-    if (!selection)
-        return 0;
-    ComPtr<IVGShapes> shapes;
-    check(selection, selection->get_Shapes(shapes.put()));
-    if (!shapes)
-        return 0;
-    int32_t n = 0;
-    check(shapes, shapes->get_Count(&n));
-    return n;
+    return doc ? host_ops::selectedShapeCount(doc.get()) : 0;
 }
 
 class TLogDelegate : public QStyledItemDelegate {

@@ -2,6 +2,7 @@
 
 #include "RegistrationPreview.h"
 
+#include "framework/Controls.h"
 #include "framework/EventBracket.h"
 #include "framework/HandlerGuard.h"
 
@@ -25,31 +26,12 @@ using namespace com;
 
 namespace {
 
-template <class T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 // Coordinates the host accepts, in millimetres.
 constexpr double HostReach = 1e6;
 
 void refuse(QWidget* owner, const QString& text) {
     platform::messageBox(owner, text, QStringLiteral("错误"), platform::MsgIcon::Error,
                          platform::BtnOk);
-}
-
-int32_t selectedCount(IVGDocument* doc) {
-    ComPtr<IVGShape> selection;
-    check(doc, doc->get_Selection(selection.put()));
-    if (!selection)
-        return 0;
-    ComPtr<IVGShapes> shapes;
-    check(selection, selection->get_Shapes(shapes.put()));
-    if (!shapes)
-        return 0;
-    int32_t n = 0;
-    check(shapes, shapes->get_Count(&n));
-    return n;
 }
 
 } // namespace
@@ -206,7 +188,7 @@ void TfCropMark::btn_OKClick() {
         check(selectable, selectable->get_Count(&shapes));
     // Shapes that exist but are not selected would put the marks around
     // nothing, at the page's origin.
-    if (shapes == 0 || selectedCount(doc.get()) == 0) {
+    if (shapes == 0 || host_ops::selectedShapeCount(doc.get()) == 0) {
         refuse(this, QStringLiteral("请选中至少一个对象"));
         return;
     }

@@ -3,6 +3,7 @@
 #include "QrCapture.h"
 #include "SVGImage.h"
 
+#include "framework/Controls.h"
 #include "framework/HandlerGuard.h"
 
 #include "core/host/HostError.h"
@@ -22,11 +23,6 @@ namespace {
 // The host's SVG import filter.
 constexpr int32_t FilterSvg = 1345;
 constexpr int WifiTypeOpen = 2;
-
-template <class T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString joinLines(const QStringList& lines) {
     QString text;

@@ -139,4 +139,18 @@ std::u16string pageName(IVGPage* page) {
     return name.text();
 }
 
+int32_t selectedShapeCount(IVGDocument* doc) {
+    ComPtr<IVGShape> selection;
+    check(doc, doc->get_Selection(selection.put()));
+    if (!selection)
+        return 0;
+    ComPtr<IVGShapes> shapes;
+    check(selection, selection->get_Shapes(shapes.put()));
+    if (!shapes)
+        return 0;
+    int32_t n = 0;
+    check(shapes, shapes->get_Count(&n));
+    return n;
+}
+
 } // namespace mosvik::host_ops

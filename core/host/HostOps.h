@@ -40,6 +40,9 @@ void redo(com::IVGDocument* doc, int32_t levels);
 void setUnit(com::IVGDocument* doc, int32_t unit);
 
 std::u16string documentName(com::IVGDocument* doc);
+// How many shapes are selected in the document (0 when it reports no
+// selection).
+int32_t selectedShapeCount(com::IVGDocument* doc);
 int32_t pageCount(com::IVGDocument* doc);
 // Page `index` of the document, counting from 1.
 ComPtr<com::IVGPage> pageAt(com::IVGDocument* doc, int32_t index);
