@@ -4,6 +4,7 @@
 // host (goal: at most 1.5 times that); once around one selected shape and
 // once around a selection of 10,000 shapes (the frame is their common
 // box, so the selection has to be measured first).
+#include "BenchTiming.h"
 #include "marks/CropMark.h"
 
 #include "host/Application.h"
@@ -28,11 +29,8 @@ using namespace mosvik::host;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::millisecondsSince;
 
 int shapesWithin(const model::Shape& s) {
     int n = 1;

@@ -6,6 +6,7 @@
 //     (about 46,000 colours), inside one command group as the tool runs it,
 //     beside converting the same colours with the colour profiles alone
 //     (goal: under 50 ms per 10,000 colours).
+#include "BenchTiming.h"
 #include "convert/ConvertRuns.h"
 #include "host/Application.h"
 #include "host/color/ColorManagement.h"
@@ -28,11 +29,8 @@ using namespace mosvik::host;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::millisecondsSince;
 
 const char16_t* const words[] = {u"春季新品发布", u"Spring collection 2027",
                                  u"价格 ¥128",    u"Mosvik Print",

@@ -9,6 +9,7 @@
 // - reading a code from a busy 1920 × 1080 capture, beside the whole
 //   `zbarimg --raw -q` process on the same picture as PNG, and the start of
 //   a `zbarimg --version` process for what of that is only the start.
+#include "BenchTiming.h"
 #include "qr/CaptureImageTool.h"
 #include "qr/QrDecode.h"
 #include "qr/QrEncoder.h"
@@ -35,11 +36,8 @@ using namespace mosvik;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::millisecondsSince;
 
 // 300 characters of ordinary Latin text (byte mode), the last one varied so
 // that every keystroke is a real change.

@@ -71,6 +71,12 @@ protected:
     Application app;
 };
 
+// The shape with that name.
+inline model::Shape named(model::Shape s, const char16_t* name) {
+    s.name = name;
+    return s;
+}
+
 // Runs `call` and returns the text of the HostError it throws (empty if none).
 std::string hostErrorOf(const std::function<void()>& call);
 

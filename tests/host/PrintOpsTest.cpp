@@ -20,11 +20,6 @@ using namespace com;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-model::Shape named(model::Shape s, const char16_t* name) {
-    s.name = name;
-    return s;
-}
-
 model::Shape textShape(const char16_t* content, double x, double y) {
     model::Shape s;
     s.type = ShapeText;

@@ -11,11 +11,6 @@ using namespace com;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-model::Shape named(model::Shape s, const char16_t* name) {
-    s.name = name;
-    return s;
-}
-
 class ShapeOpsTest : public HostTest {
 protected:
     void SetUp() override {

@@ -1,6 +1,8 @@
 // SVG export: what it writes reads back to the same geometry, an SVG
 // opened and saved draws the same, and an SVG viewer (QtSvg) draws the
 // export as the host renderer draws the drawing.
+#include "HostFixture.h"
+
 #include "host/files/SvgExport.h"
 #include "host/files/SvgImport.h"
 #include "host/render/Renderer.h"
@@ -23,11 +25,6 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr double tol = 1e-6; // millimetres
-
-model::Shape named(model::Shape s, const char16_t* name) {
-    s.name = name;
-    return s;
-}
 
 model::Shape filled(model::Shape s, model::Color fill, double width = 0,
                     model::Color line = model::rgb(0, 0, 0)) {

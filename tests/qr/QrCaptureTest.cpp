@@ -2,6 +2,8 @@
 // picked with the overlay, read, and lands in the free-text box and the
 // level list; no code, a cancelled overlay, line breaks and the byte-order
 // mark of non-Latin text.
+#include "QrWindowFixture.h"
+
 #include "qr/CaptureImageTool.h"
 #include "qr/QrEncoder.h"
 #include "qr/Qrcode.h"
@@ -54,18 +56,9 @@ void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, int x, int y) 
     QApplication::sendEvent(w, &e);
 }
 
-class QrCaptureTest : public ::testing::Test {
+class QrCaptureTest : public QrWindowTest {
 protected:
-    void TearDown() override {
-        if (window)
-            window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void open() {
-        window = TTBaseForm::create<TfQrcode>(nullptr, host.com());
-        ASSERT_TRUE(window);
-        window->show();
-    }
+    void open() { ASSERT_TRUE(openWindow()); }
     // Clicks the button and, once the overlay is up, acts on it.
     void capture(const std::function<void(qr::TTCaptureImageTool&)>& act) {
         bool seen = false;
@@ -89,19 +82,6 @@ protected:
         QApplication::sendEvent(&tool, &m);
         mouse(&tool, QEvent::MouseButtonRelease, Qt::LeftButton, x2, y2);
     }
-    QStringList messageTexts() const {
-        QStringList texts;
-        for (const auto& box : dialogs.messages())
-            texts << box.text;
-        return texts;
-    }
-
-    QTemporaryDir settingsDir;
-    platform::ModulePathOverride module{settingsDir.filePath("mosvik1.cpg")};
-    host::Application host;
-    platform::ScriptedDialogs dialogs;
-    platform::DialogsOverride useDialogs{dialogs};
-    QPointer<TfQrcode> window;
 };
 
 TEST_F(QrCaptureTest, ACodeOfByOrmelComesBackWithItsLevel) {

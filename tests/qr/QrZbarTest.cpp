@@ -3,6 +3,7 @@
 // placed, for each kind of payload at each level. The other tests read with
 // zxing, the library the encoder is built on, which could share its
 // mistakes.
+#include "QrWindowFixture.h"
 #include "qr/Qrcode.h"
 
 #include "host/Application.h"
@@ -49,25 +50,13 @@ QByteArray withoutUtf8Mark(QByteArray text) {
     return text;
 }
 
-class QrZbarTest : public ::testing::Test {
+class QrZbarTest : public QrWindowTest {
 protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("zbarimg").isEmpty())
             GTEST_SKIP() << "zbarimg is not installed (Debian package zbar-tools)";
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override {
-        if (window)
-            window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QTemporaryDir settingsDir;
-    platform::ModulePathOverride module{settingsDir.filePath("mosvik1.cpg")};
-    host::Application host;
-    platform::ScriptedDialogs dialogs;
-    platform::DialogsOverride useDialogs{dialogs};
-    QPointer<TfQrcode> window;
     QTemporaryDir dir;
 };
 

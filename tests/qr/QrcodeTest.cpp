@@ -2,6 +2,7 @@
 // every payload read back at every level, the preview, "生成矢量" placing
 // one group that reads back from a rendering, and the payload too long.
 #include "QrRead.h"
+#include "QrWindowFixture.h"
 
 #include "qr/Qrcode.h"
 
@@ -25,33 +26,10 @@ namespace {
 
 using namespace host::model;
 
-class QrcodeTest : public ::testing::Test {
+class QrcodeTest : public QrWindowTest {
 protected:
-    void TearDown() override {
-        if (window)
-            window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    TfQrcode* open() {
-        window = TTBaseForm::create<TfQrcode>(nullptr, host.com());
-        if (window)
-            window->show();
-        return window.data();
-    }
-    QStringList messageTexts() const {
-        QStringList texts;
-        for (const auto& box : dialogs.messages())
-            texts << box.text;
-        return texts;
-    }
+    TfQrcode* open() { return openWindow(); }
     QImage preview() const { return window->pbPreview->grab().toImage(); }
-
-    QTemporaryDir settingsDir;
-    platform::ModulePathOverride module{settingsDir.filePath("mosvik1.cpg")};
-    host::Application host;
-    platform::ScriptedDialogs dialogs;
-    platform::DialogsOverride useDialogs{dialogs};
-    QPointer<TfQrcode> window;
 };
 
 TEST_F(QrcodeTest, OpensWithItsControlsAndTheCodeOfByOrmel) {
